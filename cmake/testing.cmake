@@ -1,0 +1,20 @@
+if(HOURBOOK_TESTS)
+  enable_testing()
+  include(GoogleTest)
+endif()
+
+# hourbook_test(<name> LIBS <libs...>): builds <name>.cpp of the current folder
+# into a GoogleTest executable and registers its tests with CTest.
+function(hourbook_test name)
+  if(NOT HOURBOOK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  add_executable(${name} ${name}.cpp ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    HOURBOOK_BINARY="$<TARGET_FILE_DIR:hourbook>/hourbook"
+    HOURBOOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace platform {
+
+// The error of an operation: a text meant for the person running the tool.
+struct Error {
+  std::string message;
+
+  friend bool operator==(const Error&, const Error&) = default;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+
+inline std::unexpected<Error> fail(std::string message) {
+  return std::unexpected(Error{std::move(message)});
+}
+
+// The error with a prefix, written "prefix: cause".
+inline std::unexpected<Error> wrap(std::string_view prefix, const Error& cause) {
+  std::string text(prefix);
+  text += ": ";
+  text += cause.message;
+  return std::unexpected(Error{std::move(text)});
+}
+
+}  // namespace platform
+
+// Evaluates a Result-valued expression; returns its error from the enclosing
+// function, or yields its value: `auto x = HB_TRY(parse(text));`.
+#define HB_TRY(...)                                              \
+  __extension__({                                                \
+    auto hb_try_result_ = (__VA_ARGS__);                         \
+    if (!hb_try_result_) {                                       \
+      return std::unexpected(std::move(hb_try_result_).error()); \
+    }                                                            \
+    std::move(hb_try_result_).value();                           \
+  })

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <kainjow/mustache.hpp>
+#include <string>
+#include <string_view>
+
+#include "platform/error.hpp"
+
+namespace platform {
+
+using TemplateData = kainjow::mustache::data;
+
+// Renders a built-in mustache template. {{x}} escapes with EscapeHTML,
+// {{{x}}} inserts trusted markup unchanged. A template that does not parse is
+// a fault of the build and ends the process.
+Result<std::string> RenderHTML(std::string_view name, std::string_view text,
+                               const TemplateData& data);
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#include "platform/timepoint.hpp"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(TimepointTest, ParsesAndKeepsOffset) {
+  struct Case {
+    const char* text;
+    const char* formatted;
+    int64_t offset_seconds;
+    int hour;
+  };
+  const Case cases[] = {
+      {"2025-03-05T14:07:00+01:00", "2025-03-05T14:07:00+01:00", 3600, 14},
+      {"2025-03-05T13:07:00Z", "2025-03-05T13:07:00Z", 0, 13},
+      {"2025-03-05T08:07:00.123456789-05:00", "2025-03-05T08:07:00-05:00", -18000, 8},
+  };
+  for (const auto& c : cases) {
+    auto t = ParseRFC3339(c.text);
+    ASSERT_TRUE(t) << c.text;
+    EXPECT_EQ(t->offset.count(), c.offset_seconds) << c.text;
+    EXPECT_EQ(Civil(*t).hour, c.hour) << c.text;
+    EXPECT_EQ(FormatRFC3339(*t), c.formatted) << c.text;
+  }
+  EXPECT_EQ(ParseRFC3339("2025-03-05T14:07:00+01:00")->instant,
+            ParseRFC3339("2025-03-05T13:07:00Z")->instant);
+}
+
+TEST(TimepointTest, RejectsMalformed) {
+  for (const char* text :
+       {"", "2025-03-05", "2025-03-05 14:07:00Z", "2025-02-30T00:00:00Z", "2025-03-05T24:00:00Z",
+        "2025-03-05T14:07:00", "2025-03-05T14:07:00+1:00", "2025-03-05T14:07:00Zjunk",
+        "2025-03-05T14:07:00.Z"}) {
+    EXPECT_FALSE(ParseRFC3339(text)) << text;
+  }
+}
+
+TEST(TimepointTest, CivilOfNegativeOffsetCrossesDay) {
+  const Time t = FromCivil({2025, 1, 1, 0, 30, 0, 5}, 1h);
+  const CivilTime utc = Civil(InUTC(t));
+  EXPECT_EQ(utc.year, 2024);
+  EXPECT_EQ(utc.month, 12);
+  EXPECT_EQ(utc.day, 31);
+  EXPECT_EQ(utc.hour, 23);
+  EXPECT_EQ(utc.nanosecond, 5);
+}
+
+}  // namespace
+}  // namespace platform
