@@ -18,7 +18,7 @@ struct Address {
 // One side of an invoice: the creditor, who is paid, or the debtor, who pays.
 struct Entity {
   std::string Name;
-  Address Address;
+  model::Address Address;
   std::string Contact;
   std::string IBAN;
 

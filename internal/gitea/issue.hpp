@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/timepoint.hpp"
+
+namespace gitea {
+
+// The repository record that the tracker attaches to each issue.
+struct Repository {
+  std::string Name;
+
+  friend bool operator==(const Repository&, const Repository&) = default;
+};
+
+// The fields of a tracker issue (Gitea REST API v1) that hourbook reads.
+struct Issue {
+  int64_t Index = 0;                          // "number"
+  std::string Title;                          // "title"
+  std::string Body;                           // "body", Markdown
+  std::optional<platform::Time> Closed;       // "closed_at", offset as the tracker wrote it
+  std::optional<gitea::Repository> Repository;  // "repository"
+
+  friend bool operator==(const Issue&, const Issue&) = default;
+};
+
+}  // namespace gitea

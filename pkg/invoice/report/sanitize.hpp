@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace invoice::report {
+
+// Rebuilds a description fragment from an HTML5 parse, keeping only the
+// allowed elements and attributes; text is re-escaped, so the result is
+// well-formed whatever came in.
+std::string sanitizeHTML(std::string_view fragment);
+
+}  // namespace invoice::report
