@@ -1,0 +1,125 @@
+#include "pkg/invoice/report/qrbill/invoice.hpp"
+
+#include <fmt/format.h>
+
+#include <qrcodegen/qrcodegen.hpp>
+#include <stdexcept>
+#include <vector>
+
+#include "pkg/invoice/report/qrbill/png.hpp"
+#include "pkg/invoice/report/qrbill/reference.hpp"
+#include "platform/base64.hpp"
+
+namespace invoice::report::qrbill {
+
+namespace {
+
+constexpr int qrImageSize = 512;
+
+std::string withoutBlanks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != ' ') out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+Invoice New(std::string amount, const model::Entity& receiver, const model::Entity* payee,
+            const ReferenceSource& source) {
+  const bool qrIBAN = isQrIBAN(receiver.IBAN);
+  Invoice inv;
+  inv.Reference = generateReference(qrIBAN ? ReferenceKind::QR : ReferenceKind::Creditor, source);
+  inv.ReceiverIBAN = receiver.IBAN;
+  inv.IsQrIBAN = qrIBAN;
+  inv.ReceiverName = receiver.Name;
+  inv.ReceiverStreet = receiver.Address.Street;
+  inv.ReceiverNumber = receiver.Address.Number;
+  inv.ReceiverZIPCode = receiver.Address.ZIPCode;
+  inv.ReceiverPlace = receiver.Address.Place;
+  inv.ReceiverCountry = receiver.Address.Country;
+  inv.Amount = std::move(amount);
+  if (payee != nullptr) {
+    inv.PayeeName = payee->Name;
+    inv.PayeeStreet = payee->Address.Street;
+    inv.PayeeNumber = payee->Address.Number;
+    inv.PayeeZIPCode = payee->Address.ZIPCode;
+    inv.PayeePlace = payee->Address.Place;
+    inv.PayeeCountry = payee->Address.Country;
+  }
+  return inv;
+}
+
+bool Invoice::noPayee() const {
+  return PayeeName.empty() && PayeeStreet.empty() && PayeeZIPCode.empty() && PayeePlace.empty();
+}
+
+platform::Result<std::string> Invoice::qrContent() const {
+  // The payload is plain text: values go in unchanged, without escaping. A
+  // fixed list of lines cannot fail to be prepared or filled.
+  const std::string iban = withoutBlanks(ReceiverIBAN);
+  const std::string amount = withoutBlanks(Amount);
+  const std::string reference = withoutBlanks(Reference);
+  const std::string_view lines[] = {"SPC",
+                                    "0200",
+                                    "1",
+                                    iban,
+                                    "S",
+                                    ReceiverName,
+                                    ReceiverStreet,
+                                    ReceiverNumber,
+                                    ReceiverZIPCode,
+                                    ReceiverPlace,
+                                    ReceiverCountry,
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",  // ultimate creditor
+                                    amount,
+                                    Currency,
+                                    noPayee() ? "" : "S",
+                                    PayeeName,
+                                    PayeeStreet,
+                                    PayeeNumber,
+                                    PayeeZIPCode,
+                                    PayeePlace,
+                                    PayeeCountry,
+                                    IsQrIBAN ? "QRR" : "SCOR",
+                                    reference,
+                                    AdditionalInfo};
+  static_assert(std::size(lines) == 30);
+  std::string out;
+  for (std::string_view line : lines) {
+    out += line;
+    out += "\r\n";
+  }
+  out += "EPD\n";
+  return out;
+}
+
+platform::Result<std::string> Invoice::GetQR() const {
+  const std::string payload = HB_TRY(qrContent());
+  using qrcodegen::QrCode;
+  using qrcodegen::QrSegment;
+  // encodeSegments without boosting keeps level M; the convenience calls would raise it.
+  std::optional<QrCode> qr;
+  try {
+    const std::vector<QrSegment> segments = {
+        QrSegment::makeBytes(std::vector<std::uint8_t>(payload.begin(), payload.end()))};
+    qr.emplace(QrCode::encodeSegments(segments, QrCode::Ecc::MEDIUM, 1, 40, -1, false));
+  } catch (const std::length_error& e) {
+    return platform::fail(fmt::format("error while encoding qr code: {}", e.what()));
+  }
+  const int n = qr->getSize();
+  const std::string png = HB_TRY(encodePNG(qrImageSize, qrImageSize, [&](int x, int y) {
+    return qr->getModule(x * n / qrImageSize, y * n / qrImageSize);
+  }));
+  return fmt::format("data:image/png;base64,{}", platform::EncodeBase64(png));
+}
+
+}  // namespace invoice::report::qrbill

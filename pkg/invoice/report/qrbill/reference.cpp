@@ -1,0 +1,104 @@
+#include "pkg/invoice/report/qrbill/reference.hpp"
+
+#include <fmt/format.h>
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fatal.hpp"
+
+namespace invoice::report::qrbill {
+
+namespace {
+
+std::array<std::uint8_t, 2> systemRandom() {
+  std::array<std::uint8_t, 2> bytes{};
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      platform::Fatal(fmt::format("internal error: no random bytes: {}", std::strerror(errno)));
+    }
+    filled += static_cast<size_t>(n);
+  }
+  return bytes;
+}
+
+// Groups text from the left, joined by single blanks.
+std::string grouped(std::string_view text, std::initializer_list<size_t> widths) {
+  std::string out;
+  size_t at = 0;
+  for (size_t width : widths) {
+    if (!out.empty()) out += ' ';
+    out += text.substr(at, width);
+    at += width;
+  }
+  return out;
+}
+
+// ISO 7064 mod 97-10 check digits of an "RF" reference body.
+int creditorCheckDigits(std::string_view body) {
+  int rest = 0;
+  auto feed = [&rest](char c) {
+    if (c >= '0' && c <= '9') {
+      rest = (rest * 10 + (c - '0')) % 97;
+    } else {  // A=10 ... Z=35
+      rest = (rest * 100 + (c - 'A' + 10)) % 97;
+    }
+  };
+  for (char c : body) feed(c);
+  for (char c : std::string_view("RF00")) feed(c);
+  return 98 - rest;
+}
+
+}  // namespace
+
+int mod10RecursiveChecksum(std::string_view digits) {
+  static constexpr std::array<int, 10> arrTable = {0, 9, 4, 6, 8, 2, 7, 1, 3, 5};
+  int carry = 0;
+  for (char d : digits) carry = arrTable[(carry + (d - '0')) % 10];
+  return (10 - carry) % 10;
+}
+
+std::string generateReference(ReferenceKind kind, const ReferenceSource& source) {
+  const platform::CivilTime utc = platform::Civil(platform::InUTC(source.clock()));
+  const std::string ts = fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", utc.year, utc.month, utc.day,
+                                     utc.hour, utc.minute, utc.second);
+  const std::string nsStr = fmt::format("{:09}", utc.nanosecond);
+  const auto bytes = source.random ? source.random() : systemRandom();
+  const unsigned random = (unsigned{bytes[0]} << 8 | bytes[1]) % 1000;
+  const std::string randStr = fmt::format("{:03}", random);
+
+  const std::string payload = ts + nsStr + randStr;
+  if (payload.size() != 26) {
+    platform::Fatal(fmt::format("internal error: payload length {} != 26", payload.size()));
+  }
+  if (kind == ReferenceKind::QR) {
+    const std::string full = fmt::format("{}{}", payload, mod10RecursiveChecksum(payload));
+    return grouped(full, {2, 5, 5, 5, 5, 5});
+  }
+  // Two-digit year through second, microseconds and the random digits: 21 digits.
+  const std::string body = ts.substr(2) + nsStr.substr(0, 6) + randStr;
+  const std::string full = fmt::format("RF{:02}{}", creditorCheckDigits(body), body);
+  return grouped(full, {4, 4, 4, 4, 4, 4, 1});
+}
+
+bool isQrIBAN(std::string_view iban) {
+  std::string compact;
+  for (char c : iban) {
+    if (c == ' ') continue;
+    compact += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  if (compact.size() < 9 || !(compact.starts_with("CH") || compact.starts_with("LI"))) return false;
+  int institution = 0;
+  for (char c : std::string_view(compact).substr(4, 5)) {
+    if (c < '0' || c > '9') return false;
+    institution = institution * 10 + (c - '0');
+  }
+  return institution >= 30000 && institution <= 31999;
+}
+
+}  // namespace invoice::report::qrbill
