@@ -10,6 +10,11 @@ function(hourbook_test name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp AND NOT DEFINED ENV{CI})
+    # A test still being written elsewhere in the tree; CI insists on it.
+    message(WARNING "skipping ${name}: ${name}.cpp not written yet")
+    return()
+  endif()
   add_executable(${name} ${name}.cpp ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "platform/error.hpp"
+#include "platform/jsonbind.hpp"
+#include "platform/jsonwrite.hpp"
+
 namespace invoice::model {
 
 // Postal address of a party.
@@ -24,5 +28,11 @@ struct Entity {
 
   friend bool operator==(const Entity&, const Entity&) = default;
 };
+
+// Writes the party object: "name", "Address", "contact" and, when set, "iban".
+void WriteJSON(platform::JsonWriter& out, const Entity& entity);
+
+// Reads a party object over the record (keys matched as the request file reads them).
+platform::Result<void> ReadJSON(const platform::Json& value, Entity& entity);
 
 }  // namespace invoice::model

@@ -1,0 +1,52 @@
+#include "cmd/hourbook/cmd.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "cmd/hourbook/create.hpp"
+#include "cmd/hourbook/request.hpp"
+#include "platform/fatal.hpp"
+
+namespace hourbook {
+
+void cmd::Run(const std::string& program, Arguments words) {
+  if (!options) {
+    std::any none;
+    cmd(words, none);
+    return;
+  }
+  platform::FlagSet set(program);
+  if (auto registered = options(set, config); !registered) {
+    platform::Fatal(registered.error().message, 1);
+  }
+  auto positional = set.Parse(words);
+  if (!positional) {
+    if (!positional.error().help) fmt::print(stderr, "{}\n", positional.error().message);
+    fmt::print(stderr, "{}", set.Usage());
+    std::exit(positional.error().help ? 0 : 2);
+  }
+  cmd(*positional, config);
+}
+
+std::map<std::string, cmd, std::less<>> commands = [] {
+  std::map<std::string, cmd, std::less<>> table;
+  table["request"] = cmd{.cmd = request, .config = {}, .options = {}};
+  table["create"] =
+      cmd{.cmd = create, .config = createFlags{}, .options = OptionsOf<createFlags>()};
+  return table;
+}();
+
+int Main(std::span<const std::string> argv) {
+  if (argv.size() < 2) return 0;
+  auto it = commands.find(argv[1]);
+  if (it == commands.end()) {
+    fmt::print("cmd not found\n");
+    return 0;
+  }
+  it->second.Run(argv[0], argv.subspan(2));
+  return 0;
+}
+
+}  // namespace hourbook

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <any>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+
+#include "platform/error.hpp"
+#include "platform/flags.hpp"
+
+namespace hourbook {
+
+using Arguments = std::span<const std::string>;
+
+// One command of the command table.
+struct cmd {
+  // The command; config is the entry's option record, empty without options.
+  std::function<void(Arguments arguments, std::any& config)> cmd;
+  // The option record, empty for a command without options.
+  std::any config;
+  // Registers the record's options with the parser (the option filler bound to
+  // the record's type); empty for a command without options.
+  std::function<platform::Result<void>(platform::FlagSet&, std::any&)> options;
+
+  // Parses the command's options from the words after the command name and
+  // runs it once. Ends the process on a parsing error (2) or help (0).
+  void Run(const std::string& program, Arguments words);
+};
+
+// Binds the option filler to an option record type R with a static `options` table.
+template <class R>
+std::function<platform::Result<void>(platform::FlagSet&, std::any&)> OptionsOf() {
+  return [](platform::FlagSet& set, std::any& config) {
+    return platform::RegisterOptions(set, std::any_cast<R&>(config), R::options);
+  };
+}
+
+// The command table, filled before main runs.
+extern std::map<std::string, cmd, std::less<>> commands;
+
+// Dispatches the command line; returns the exit status.
+int Main(std::span<const std::string> argv);
+
+}  // namespace hourbook
