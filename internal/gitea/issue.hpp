@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/error.hpp"
 #include "platform/timepoint.hpp"
 
 namespace gitea {
@@ -17,13 +20,18 @@ struct Repository {
 
 // The fields of a tracker issue (Gitea REST API v1) that hourbook reads.
 struct Issue {
-  int64_t Index = 0;                          // "number"
-  std::string Title;                          // "title"
-  std::string Body;                           // "body", Markdown
-  std::optional<platform::Time> Closed;       // "closed_at", offset as the tracker wrote it
+  int64_t Index = 0;                            // "number"
+  std::string Title;                            // "title"
+  std::string Body;                             // "body", Markdown
+  std::optional<platform::Time> Closed;         // "closed_at", offset as the tracker wrote it
   std::optional<gitea::Repository> Repository;  // "repository"
 
   friend bool operator==(const Issue&, const Issue&) = default;
 };
+
+// Reads a JSON array of issues as the tracker sends it: a null entry stays an
+// absent issue, a missing or null field its zero value; "closed_at" must be
+// RFC 3339. A null array is the empty list. Other fields are ignored.
+platform::Result<std::vector<std::optional<Issue>>> DecodeIssues(std::string_view json);
 
 }  // namespace gitea

@@ -1,0 +1,164 @@
+#include "internal/gitea/client.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+#include "platform/text.hpp"
+#include "platform/url.hpp"
+
+namespace gitea {
+
+namespace {
+
+using platform::fail;
+using platform::Result;
+
+// A version text read by the usual rule of release versions: an optional "v",
+// one or more numbers separated by points, then an optional pre-release tag
+// ("-rc1", or letters right after the numbers: "1.2.0rc1") and optional build
+// metadata after "+" ("+dev-12-gabc"). Tags are made of letters, digits and
+// "-.~".
+struct Version {
+  std::vector<uint64_t> numbers;
+  bool prerelease = false;
+};
+
+bool TagChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+         c == '.' || c == '~';
+}
+
+bool ValidTag(std::string_view tag) {
+  return !tag.empty() && !tag.starts_with('.') && !tag.ends_with('.') &&
+         tag.find("..") == tag.npos && std::all_of(tag.begin(), tag.end(), TagChar);
+}
+
+std::optional<Version> ParseVersion(std::string_view s) {
+  if (s.starts_with('v')) s.remove_prefix(1);
+  Version v;
+  while (true) {
+    uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec != std::errc{}) return std::nullopt;
+    v.numbers.push_back(n);
+    s.remove_prefix(static_cast<size_t>(end - s.data()));
+    if (!s.starts_with('.')) break;
+    s.remove_prefix(1);
+  }
+  const size_t plus = s.find('+');
+  if (plus != s.npos) {
+    if (!ValidTag(s.substr(plus + 1))) return std::nullopt;
+    s = s.substr(0, plus);
+  }
+  if (!s.empty()) {
+    if (s.starts_with('-')) s.remove_prefix(1);
+    if (!ValidTag(s)) return std::nullopt;
+    v.prerelease = true;
+  }
+  return v;
+}
+
+// Numbers compared in order (missing ones count as 0); at equal numbers a
+// pre-release comes before its release. Build metadata is not compared.
+bool Older(const Version& a, const Version& b) {
+  const size_t n = std::max(a.numbers.size(), b.numbers.size());
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t x = i < a.numbers.size() ? a.numbers[i] : 0;
+    const uint64_t y = i < b.numbers.size() ? b.numbers[i] : 0;
+    if (x != y) return x < y;
+  }
+  return a.prerelease && !b.prerelease;
+}
+
+// The answer's JSON "message" where it has a non-empty one, else its status line.
+std::string ErrorText(const platform::HttpResponse& response) {
+  if (auto body = platform::DecodeJSON(response.Body); body && body->is_object()) {
+    const auto it = body->find("message");
+    if (it != body->end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
+      return it->get<std::string>();
+    }
+  }
+  return response.StatusLine;
+}
+
+}  // namespace
+
+Result<Client> Client::New(std::string_view url, std::string token) {
+  if (url.ends_with('/')) url.remove_suffix(1);
+  Client client{std::string(url), std::move(token)};
+  HB_TRY(client.checkVersion());
+  return client;
+}
+
+Result<void> Client::checkVersion() {
+  const auto response = HB_TRY(get("/version", false));
+  const auto body = HB_TRY(platform::DecodeJSON(response.Body));
+  if (body.is_object()) {
+    const auto it = body.find("version");
+    if (it != body.end() && it->is_string()) version_ = it->get<std::string>();
+  }
+  const std::string_view text = platform::TrimSpace(version_);
+  if (text.empty()) return fail(fmt::format("Malformed version: {}", version_));
+  const auto version = ParseVersion(text);
+  if (!version) return fail(fmt::format("unknown version: {}", version_));
+  if (Older(*version, *ParseVersion(kMinimumVersion))) {
+    return fail(fmt::format("gitea server at {} is older than {}", platform::RedactURL(url_),
+                            kMinimumVersion));
+  }
+  return {};
+}
+
+Result<platform::HttpResponse> Client::get(const std::string& path, bool json) const {
+  std::vector<std::string> headers;
+  if (!token_.empty()) headers.push_back("Authorization: token " + token_);
+  if (json) headers.emplace_back("Content-Type: application/json");
+  auto response = HB_TRY(platform::HttpGet(url_ + "/api/v1" + path, headers));
+  if (!response.OK()) return fail(ErrorText(response));
+  return response;
+}
+
+Result<std::vector<std::optional<Issue>>> Client::ListRepoIssues(
+    std::string_view owner, std::string_view repo, const ListIssueOptions& options) const {
+  const std::string_view segments[] = {owner, repo};
+  for (size_t i = 0; i < std::size(segments); ++i) {
+    if (segments[i].empty()) return fail(fmt::format("path segment [{}] is empty", i));
+  }
+  const std::string path =
+      fmt::format("/repos/{}/{}/issues", platform::PathEscape(owner), platform::PathEscape(repo));
+  const auto time = [](const platform::Time& t) {
+    return platform::QueryEscape(platform::FormatRFC3339(t));
+  };
+
+  std::vector<std::optional<Issue>> issues;
+  for (int page = std::max(options.Page, 1);; ++page) {
+    // Keys in alphabetical order: before, limit, page, since, state, type.
+    std::string query;
+    if (options.Before) query += "before=" + time(*options.Before) + "&";
+    query += fmt::format("limit={}&page={}&", options.PageSize, page);
+    if (options.Since) query += "since=" + time(*options.Since) + "&";
+    if (!options.State.empty()) query += "state=" + platform::QueryEscape(options.State) + "&";
+    query += "type=";
+
+    const auto response = HB_TRY(get(path + "?" + query, true));
+    auto batch = HB_TRY(DecodeIssues(response.Body));
+    if (batch.empty()) break;
+    std::move(batch.begin(), batch.end(), std::back_inserter(issues));
+
+    // The server caps the page size without saying so; its count tells when to stop.
+    if (const auto header = response.Header("X-Total-Count")) {
+      int64_t total = 0;
+      const auto [end, ec] =
+          std::from_chars(header->data(), header->data() + header->size(), total);
+      if (ec == std::errc{} && end == header->data() + header->size() &&
+          static_cast<int64_t>(issues.size()) >= total) {
+        break;
+      }
+    }
+  }
+  return issues;
+}
+
+}  // namespace gitea

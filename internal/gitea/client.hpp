@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/gitea/issue.hpp"
+#include "platform/error.hpp"
+#include "platform/http.hpp"
+#include "platform/timepoint.hpp"
+
+namespace gitea {
+
+// What ListRepoIssues asks for. Unset times and an empty state are not sent.
+struct ListIssueOptions {
+  int Page = 1;       // the first page; the following pages are listed too
+  int PageSize = 0;   // "limit"; the server caps it at its own maximum
+  std::string State;  // "open", "closed" or "all"
+  std::optional<platform::Time> Since;
+  std::optional<platform::Time> Before;
+};
+
+// A client of the Gitea REST API, version 1, authenticated by an access token.
+class Client {
+ public:
+  // The oldest server version the client works with.
+  static constexpr std::string_view kMinimumVersion = "1.11.0";
+
+  // Connects to the server at url (one trailing "/" is cut) and checks that its
+  // version is kMinimumVersion or later. An empty token sends no credentials.
+  static platform::Result<Client> New(std::string_view url, std::string token);
+
+  // Lists the issues of owner/repo page after page, from options.Page until a
+  // page comes back empty or the count in X-Total-Count has been reached; in
+  // the order of the answers. Absent entries of an answer stay absent.
+  platform::Result<std::vector<std::optional<Issue>>> ListRepoIssues(
+      std::string_view owner, std::string_view repo, const ListIssueOptions& options) const;
+
+  // The version text the server reported.
+  const std::string& ServerVersion() const { return version_; }
+
+ private:
+  Client(std::string url, std::string token) : url_(std::move(url)), token_(std::move(token)) {}
+
+  // GET url + "/api/v1" + path; an answer outside 2xx is an error.
+  platform::Result<platform::HttpResponse> get(const std::string& path, bool json) const;
+  platform::Result<void> checkVersion();
+
+  std::string url_;
+  std::string token_;
+  std::string version_;
+};
+
+}  // namespace gitea

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "internal/gitea/issue.hpp"
+#include "pkg/invoice/issue/resource.hpp"
+#include "platform/error.hpp"
+#include "platform/timepoint.hpp"
+
+namespace invoice::issue {
+
+// Converts the present tracker issues, in order, and keeps those whose
+// duration is at least minimum. Absent entries (std::nullopt) are skipped.
+std::vector<Issue> FromGiteas(std::span<const std::optional<gitea::Issue>> issues,
+                              platform::Duration minimum);
+
+// The tracker issue with the duration read from its description; 0 when none
+// can be read.
+Issue FromGitea(gitea::Issue issue);
+
+// Reads the duration line of the first info block of an issue description.
+platform::Result<platform::Duration> ExtractDuration(std::string_view text);
+
+}  // namespace invoice::issue

@@ -1,0 +1,61 @@
+#include "pkg/invoice/issue/resource.hpp"
+
+#include <fmt/format.h>
+#include <re2/re2.h>
+#include <utf8proc.h>
+
+#include "platform/text.hpp"
+
+namespace invoice::issue {
+
+namespace {
+
+// The longest prefix of at most n bytes that ends on a character boundary.
+std::string_view CutUTF8(std::string_view s, size_t n) {
+  if (s.size() <= n) return s;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
+// Unicode simple upper-case mapping; bytes that are no valid UTF-8 stay as they are.
+std::string Upper(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  for (size_t i = 0; i < s.size();) {
+    utf8proc_int32_t c = 0;
+    const auto n = utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(s.size() - i), &c);
+    if (n <= 0) {
+      out += s[i++];
+      continue;
+    }
+    utf8proc_uint8_t encoded[4];
+    const auto m = utf8proc_encode_char(utf8proc_toupper(c), encoded);
+    out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(m));
+    i += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Issue::Shorthand() const {
+  // Every listed issue carries its repository; without one the name is empty.
+  const std::string_view name = Repository ? std::string_view(Repository->Name) : "";
+  std::string_view part = name;
+  if (const size_t hyphen = name.rfind('-'); hyphen != name.npos) {
+    part = name.substr(hyphen + 1);
+  } else {
+    part = CutUTF8(name, 3);
+  }
+  return fmt::format("{}-{}", Upper(part), Index);
+}
+
+std::string Issue::CleanBody() const {
+  const RE2 pattern(R"re((?s)```info(.*?)```(.*))re");
+  re2::StringPiece rest;
+  if (!RE2::PartialMatch(Body, pattern, nullptr, &rest)) return Body;
+  return std::string(platform::TrimSpace({rest.data(), rest.size()}));
+}
+
+}  // namespace invoice::issue
