@@ -71,9 +71,10 @@ Result<Json> ReadFirstJSON(std::istream& in) {
 }
 
 Result<void> BindObject(const Json& object, std::span<const std::string_view> fields,
-                        const std::function<Result<void>(size_t field, const Json& value)>& bind) {
+                        const std::function<Result<void>(size_t field, const Json& value)>& bind,
+                        std::string_view what) {
   if (object.is_null()) return {};
-  if (!object.is_object()) return std::unexpected(WrongType(object, "the value", "an object"));
+  if (!object.is_object()) return std::unexpected(WrongType(object, what, "an object"));
   for (const auto& [key, value] : object.items()) {
     auto field = std::ranges::find(fields, std::string_view(key));
     if (field == fields.end()) {

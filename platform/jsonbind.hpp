@@ -22,8 +22,10 @@ Result<Json> ReadFirstJSON(std::istream& in);
 // Hands each member of an object to the field it binds to: the field named
 // exactly as the key, else the first one equal to it under Unicode simple case
 // folding. Members that bind to no field are skipped. Null and objects only.
+// `what` names the object in an error.
 Result<void> BindObject(const Json& object, std::span<const std::string_view> fields,
-                        const std::function<Result<void>(size_t field, const Json& value)>& bind);
+                        const std::function<Result<void>(size_t field, const Json& value)>& bind,
+                        std::string_view what = "the file");
 
 // Typed readers: a null leaves the target as it is; another type is an error
 // that names the field.

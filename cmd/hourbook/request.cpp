@@ -62,14 +62,14 @@ platform::Result<invoiceRequest> FromJSON(const platform::Json& value) {
           case 0:
             return platform::ReadTextList(v, r.Repos, "Repos");
           case 1:
-            return invoice::model::ReadJSON(v, r.Creditor);
+            return invoice::model::ReadJSON(v, r.Creditor, "Creditor");
           case 2:
             if (v.is_null()) {
               r.Debtor.reset();
               return {};
             }
             if (!r.Debtor) r.Debtor.emplace();
-            return invoice::model::ReadJSON(v, *r.Debtor);
+            return invoice::model::ReadJSON(v, *r.Debtor, "Debtor");
           case 3:
             return platform::ReadText(v, r.MailTo, "MailTo");
           case 4: {

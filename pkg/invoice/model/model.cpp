@@ -16,9 +16,12 @@ std::string* AddressField(Address& a, size_t i) {
 }
 
 platform::Result<void> ReadAddress(const platform::Json& value, Address& address) {
-  return platform::BindObject(value, kAddressKeys, [&](size_t i, const platform::Json& v) {
-    return platform::ReadText(v, *AddressField(address, i), kAddressKeys[i]);
-  });
+  return platform::BindObject(
+      value, kAddressKeys,
+      [&](size_t i, const platform::Json& v) {
+        return platform::ReadText(v, *AddressField(address, i), kAddressKeys[i]);
+      },
+      "Address");
 }
 
 }  // namespace
@@ -37,20 +40,23 @@ void WriteJSON(platform::JsonWriter& out, const Entity& entity) {
   out.EndObject();
 }
 
-platform::Result<void> ReadJSON(const platform::Json& value, Entity& entity) {
-  return platform::BindObject(value, kEntityKeys,
-                              [&](size_t i, const platform::Json& v) -> platform::Result<void> {
-                                switch (i) {
-                                  case 0:
-                                    return platform::ReadText(v, entity.Name, "name");
-                                  case 1:
-                                    return ReadAddress(v, entity.Address);
-                                  case 2:
-                                    return platform::ReadText(v, entity.Contact, "contact");
-                                  default:
-                                    return platform::ReadText(v, entity.IBAN, "iban");
-                                }
-                              });
+platform::Result<void> ReadJSON(const platform::Json& value, Entity& entity,
+                                std::string_view what) {
+  return platform::BindObject(
+      value, kEntityKeys,
+      [&](size_t i, const platform::Json& v) -> platform::Result<void> {
+        switch (i) {
+          case 0:
+            return platform::ReadText(v, entity.Name, "name");
+          case 1:
+            return ReadAddress(v, entity.Address);
+          case 2:
+            return platform::ReadText(v, entity.Contact, "contact");
+          default:
+            return platform::ReadText(v, entity.IBAN, "iban");
+        }
+      },
+      what);
 }
 
 }  // namespace invoice::model
