@@ -55,6 +55,8 @@ const std::string_view style = R"css(
   padding: 1em;
   gap: 1em;
   width: 100%;
+  /* the padding stays inside the column, or the page would overflow and print shrunk */
+  box-sizing: border-box;
 }
 .c6ee15365-8f47-4dab-8bee-2a56a7916c57 .payer h2 {
   grid-row: 1;
