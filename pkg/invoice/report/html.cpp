@@ -1,0 +1,58 @@
+#include "pkg/invoice/report/html.hpp"
+
+#include "pkg/invoice/report/markdown.hpp"
+#include "pkg/invoice/report/sanitize.hpp"
+#include "pkg/invoice/report/template.hpp"
+#include "platform/htmltemplate.hpp"
+
+namespace invoice::report {
+
+namespace {
+
+using platform::TemplateData;
+
+TemplateData entityData(const model::Entity& e) {
+  TemplateData d;
+  d["Name"] = TemplateData(e.Name);
+  d["Street"] = TemplateData(e.Address.Street);
+  d["Number"] = TemplateData(e.Address.Number);
+  d["ZIPCode"] = TemplateData(e.Address.ZIPCode);
+  d["Place"] = TemplateData(e.Address.Place);
+  d["Contact"] = TemplateData(e.Contact);
+  return d;
+}
+
+}  // namespace
+
+platform::Result<std::string> ToHTML(const Report& report) {
+  auto bill = report.Invoice.HTML();
+  if (!bill) return platform::wrap("template report: error calling HTML", bill.error());
+
+  TemplateData data;
+  data["Style"] = TemplateData(std::string(style));
+  data["InvoiceCSS"] = TemplateData(std::string(report.Invoice.CSS()));
+  data["Date"] = TemplateData(fmtDate(report.Date));
+  data["Reference"] = TemplateData(report.Invoice.Reference);
+  data["Company"] = entityData(report.Company);
+  if (report.Client != nullptr) data["Client"] = entityData(*report.Client);
+
+  TemplateData& issues = data["Issues"] = TemplateData(TemplateData::type::list);
+  for (const auto& i : report.Issues) {
+    TemplateData row;
+    row["Shorthand"] = TemplateData(i.Shorthand());
+    row["Title"] = TemplateData(i.Title);
+    row["Duration"] = TemplateData(fmtDuration(i.Duration));
+    row["Price"] = TemplateData(report.applyRate(i.Duration));
+    row["Closed"] = TemplateData(i.Closed ? fmtDateTime(*i.Closed) : std::string());
+    row["Description"] = TemplateData(sanitizeHTML(offsetHTags(3, mdToHTML(i.CleanBody()))));
+    issues.push_back(row);
+  }
+  const auto total = report.Total();
+  data["TotalDuration"] = TemplateData(fmtDuration(total));
+  data["TotalPrice"] = TemplateData(report.applyRate(total));
+  data["QRBill"] = TemplateData(*bill);
+
+  return platform::RenderHTML("report", htmlTemplate, data);
+}
+
+}  // namespace invoice::report

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace invoice::report {
+
+// The built-in invoice document (mustache) and its style sheet.
+extern const std::string_view htmlTemplate;
+extern const std::string_view style;
+
+}  // namespace invoice::report
