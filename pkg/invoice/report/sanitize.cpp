@@ -1,0 +1,453 @@
+#include "pkg/invoice/report/sanitize.hpp"
+
+#include <gumbo.h>
+#include <utf8proc.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/htmlescape.hpp"
+
+namespace invoice::report {
+
+namespace {
+
+enum class Treatment {
+  keep,    // the element with its allowed attributes
+  unwrap,  // its content without the element
+  drop,    // neither
+};
+
+Treatment treatment(GumboTag tag) {
+  switch (tag) {
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_CODE:
+    case GUMBO_TAG_KBD:
+    case GUMBO_TAG_SAMP:
+    case GUMBO_TAG_VAR:
+    case GUMBO_TAG_EM:
+    case GUMBO_TAG_STRONG:
+    case GUMBO_TAG_B:
+    case GUMBO_TAG_I:
+    case GUMBO_TAG_U:
+    case GUMBO_TAG_S:
+    case GUMBO_TAG_DEL:
+    case GUMBO_TAG_INS:
+    case GUMBO_TAG_MARK:
+    case GUMBO_TAG_SMALL:
+    case GUMBO_TAG_SUB:
+    case GUMBO_TAG_SUP:
+    case GUMBO_TAG_SPAN:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_THEAD:
+    case GUMBO_TAG_TBODY:
+    case GUMBO_TAG_TFOOT:
+    case GUMBO_TAG_TR:
+    case GUMBO_TAG_TH:
+    case GUMBO_TAG_TD:
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_DETAILS:
+    case GUMBO_TAG_SUMMARY:
+    case GUMBO_TAG_FIGURE:
+    case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_A:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_INPUT:
+      return Treatment::keep;
+    // Active content, document machinery, controls and hidden fallbacks go
+    // with everything inside them.
+    case GUMBO_TAG_HEAD:
+    case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_NOSCRIPT:
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_OBJECT:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_APPLET:
+    case GUMBO_TAG_VIDEO:
+    case GUMBO_TAG_AUDIO:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_CANVAS:
+    case GUMBO_TAG_MAP:
+    case GUMBO_TAG_AREA:
+    case GUMBO_TAG_BUTTON:
+    case GUMBO_TAG_SELECT:
+    case GUMBO_TAG_DATALIST:
+    case GUMBO_TAG_OPTGROUP:
+    case GUMBO_TAG_OPTION:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_KEYGEN:
+    case GUMBO_TAG_ISINDEX:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_FRAMESET:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_MATH:
+    case GUMBO_TAG_SVG:
+      return Treatment::drop;
+    // Anything else (form, label, font, section, unknown elements, ...) is a
+    // harmless wrapper: its text stays.
+    default:
+      return Treatment::unwrap;
+  }
+}
+
+bool isVoid(GumboTag tag) {
+  return tag == GUMBO_TAG_BR || tag == GUMBO_TAG_HR || tag == GUMBO_TAG_IMG ||
+         tag == GUMBO_TAG_INPUT;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A URL as a browser reads it: without tabs and line feeds, and without the
+// control characters and blanks around it.
+std::string cleanURL(std::string_view url) {
+  std::string clean;
+  clean.reserve(url.size());
+  for (char c : url) {
+    if (c != '\t' && c != '\n' && c != '\r') clean += c;
+  }
+  size_t begin = 0;
+  while (begin < clean.size() && static_cast<unsigned char>(clean[begin]) <= 0x20) ++begin;
+  size_t end = clean.size();
+  while (end > begin && static_cast<unsigned char>(clean[end - 1]) <= 0x20) --end;
+  return clean.substr(begin, end - begin);
+}
+
+// The scheme of a URL, lowered; empty for a relative one.
+std::string scheme(std::string_view url) {
+  auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  for (size_t i = 0; i < url.size(); ++i) {
+    char c = url[i];
+    if (c == ':') {
+      std::string name;
+      if (i == 0 || !isAlpha(url[0])) return name;
+      for (size_t j = 0; j < i; ++j) {
+        char d = url[j];
+        bool valid = isAlpha(d) || (d >= '0' && d <= '9') || d == '+' || d == '-' || d == '.';
+        if (!valid) return {};
+        name += lower(d);
+      }
+      return name;
+    }
+    if (c == '/' || c == '?' || c == '#') break;
+  }
+  return {};
+}
+
+bool hrefAllowed(std::string_view href) {
+  std::string url = cleanURL(href);
+  // "//host" and its backslash spellings leave for another host.
+  auto slash = [](char c) { return c == '/' || c == '\\'; };
+  if (url.size() >= 2 && slash(url[0]) && slash(url[1])) return false;
+  std::string s = scheme(url);
+  return s.empty() || s == "http" || s == "https" || s == "mailto";
+}
+
+bool srcAllowed(std::string_view src) {
+  std::string url = cleanURL(src);
+  std::string s = scheme(url);
+  return s == "http" || s == "https" || equalsIgnoringCase(url.substr(0, 11), "data:image/");
+}
+
+bool isLanguageClass(std::string_view value) {
+  return value.starts_with("language-") && value.size() > 9 &&
+         value.find_first_of(" \t\n\f\r") == std::string_view::npos;
+}
+
+const GumboAttribute* attribute(const GumboElement& element, const char* name) {
+  return gumbo_get_attribute(&element.attributes, name);
+}
+
+bool attributeAllowed(GumboTag tag, std::string_view name, std::string_view value) {
+  switch (tag) {
+    case GUMBO_TAG_A:
+      return (name == "href" && hrefAllowed(value)) || name == "target";
+    case GUMBO_TAG_IMG:
+      return name == "src" || name == "alt" || name == "title";
+    case GUMBO_TAG_TH:
+    case GUMBO_TAG_TD:
+      return name == "align" || name == "colspan" || name == "rowspan";
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+      return name == "id";
+    case GUMBO_TAG_CODE:
+      return name == "class" && isLanguageClass(value);
+    case GUMBO_TAG_SPAN:
+      return name == "class" && (value == "math inline" || value == "math display");
+    case GUMBO_TAG_INPUT:
+      return name == "type" || name == "checked" || name == "disabled";
+    case GUMBO_TAG_OL:
+      return name == "start";
+    default:
+      return false;
+  }
+}
+
+// An element that the allowlist keeps only with a required attribute.
+Treatment treatment(const GumboElement& element) {
+  if (element.tag_namespace != GUMBO_NAMESPACE_HTML) return Treatment::drop;
+  Treatment t = treatment(element.tag);
+  if (t != Treatment::keep) return t;
+  switch (element.tag) {
+    case GUMBO_TAG_A: {
+      const GumboAttribute* href = attribute(element, "href");
+      return href != nullptr && hrefAllowed(href->value) ? t : Treatment::unwrap;
+    }
+    case GUMBO_TAG_IMG: {
+      const GumboAttribute* src = attribute(element, "src");
+      return src != nullptr && srcAllowed(src->value) ? t : Treatment::drop;
+    }
+    case GUMBO_TAG_INPUT: {
+      const GumboAttribute* type = attribute(element, "type");
+      return type != nullptr && equalsIgnoringCase(type->value, "checkbox") ? t : Treatment::drop;
+    }
+    default:
+      return t;
+  }
+}
+
+struct Reference {
+  std::string_view name;  // between "&" and ";"
+  std::string_view text;
+};
+
+// The named references our own HTML writes, and the common ones of descriptions.
+constexpr std::array<Reference, 17> references = {{
+    {"amp", "&"},
+    {"lt", "<"},
+    {"gt", ">"},
+    {"quot", "\""},
+    {"apos", "'"},
+    {"nbsp", "\xC2\xA0"},
+    {"ldquo", "\xE2\x80\x9C"},
+    {"rdquo", "\xE2\x80\x9D"},
+    {"lsquo", "\xE2\x80\x98"},
+    {"rsquo", "\xE2\x80\x99"},
+    {"copy", "\xC2\xA9"},
+    {"reg", "\xC2\xAE"},
+    {"trade", "\xE2\x84\xA2"},
+    {"hellip", "\xE2\x80\xA6"},
+    {"mdash", "\xE2\x80\x94"},
+    {"ndash", "\xE2\x80\x93"},
+    {"frasl", "\xE2\x81\x84"},
+}};
+
+// The character reference at the start of s ("&name;", "&#65;", "&#x41;"):
+// its length and, in text, the characters it stands for; length 0 if there is
+// none that we know.
+size_t reference(std::string_view s, std::string& text) {
+  size_t semicolon = s.find(';', 1);
+  if (semicolon == std::string_view::npos || semicolon > 10) return 0;
+  std::string_view body = s.substr(1, semicolon - 1);
+  if (!body.starts_with('#')) {
+    for (const Reference& r : references) {
+      if (r.name == body) {
+        text = r.text;
+        return semicolon + 1;
+      }
+    }
+    return 0;
+  }
+  body.remove_prefix(1);
+  int base = 10;
+  if (!body.empty() && lower(body[0]) == 'x') {
+    base = 16;
+    body.remove_prefix(1);
+  }
+  if (body.empty()) return 0;
+  utf8proc_int32_t cp = 0;
+  for (char c : body) {
+    char l = lower(c);
+    int digit = l >= '0' && l <= '9'                 ? l - '0'
+                : base == 16 && l >= 'a' && l <= 'f' ? l - 'a' + 10
+                                                     : -1;
+    if (digit < 0) return 0;
+    cp = cp * base + digit;
+  }
+  if (cp <= 0 || !utf8proc_codepoint_valid(cp)) return 0;
+  std::array<utf8proc_uint8_t, 4> buf{};
+  auto n = utf8proc_encode_char(cp, buf.data());
+  text.assign(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(n));
+  return semicolon + 1;
+}
+
+// Appends decoded text escaped. Where the source spelt characters as a
+// reference that stands for exactly them, the reference is kept, so that
+// markup written by our renderer comes out as it went in. The source piece
+// of a text node may not match its text (gumbo joins text around dropped
+// tags); from the first difference on, the decoded text is escaped.
+void appendText(std::string& out, std::string_view text, std::string_view source) {
+  size_t i = 0;
+  size_t j = 0;
+  std::string expansion;
+  while (i < text.size() && j < source.size()) {
+    if (source[j] == '&') {
+      size_t length = reference(source.substr(j), expansion);
+      if (length > 0 && text.substr(i).starts_with(expansion)) {
+        out.append(source.substr(j, length));
+        i += expansion.size();
+        j += length;
+        continue;
+      }
+      if (text[i] != '&') break;
+      out += "&amp;";
+      ++i;
+      ++j;
+      continue;
+    }
+    size_t start = i;
+    while (i < text.size() && j < source.size() && source[j] != '&' && source[j] == text[i]) {
+      ++i;
+      ++j;
+    }
+    if (i == start) break;
+    platform::AppendEscapedHTML(out, text.substr(start, i - start));
+  }
+  platform::AppendEscapedHTML(out, text.substr(i));
+}
+
+std::string_view piece(const GumboStringPiece& p) {
+  return p.length == 0 ? std::string_view{} : std::string_view(p.data, p.length);
+}
+
+// The source of an attribute value without its quotes.
+std::string_view unquoted(const GumboAttribute& a) {
+  std::string_view v = piece(a.original_value);
+  if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) {
+    return v.substr(1, v.size() - 2);
+  }
+  return v;
+}
+
+void appendStartTag(std::string& out, const GumboElement& element) {
+  out += '<';
+  out += gumbo_normalized_tagname(element.tag);
+  for (unsigned i = 0; i < element.attributes.length; ++i) {
+    const auto& a = *static_cast<const GumboAttribute*>(element.attributes.data[i]);
+    std::string_view name = a.name;
+    if (!attributeAllowed(element.tag, name, a.value)) continue;
+    out += ' ';
+    out += name;
+    if (name == "checked" || name == "disabled") continue;
+    out += "=\"";
+    appendText(out, a.value, unquoted(a));
+    out += '"';
+  }
+  out += '>';
+}
+
+bool startsWithLineFeed(const GumboElement& element) {
+  if (element.children.length == 0) return false;
+  const auto* first = static_cast<const GumboNode*>(element.children.data[0]);
+  return (first->type == GUMBO_NODE_TEXT || first->type == GUMBO_NODE_WHITESPACE) &&
+         first->v.text.text[0] == '\n';
+}
+
+std::string rebuild(const GumboNode& root) {
+  std::string out;
+  struct Frame {
+    const GumboVector* children;
+    unsigned next;
+    const char* endTag;  // null for an unwrapped element
+  };
+  // An explicit stack: hostile markup may nest deeper than the call stack.
+  std::vector<Frame> stack{{&root.v.element.children, 0, nullptr}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.children->length) {
+      if (frame.endTag != nullptr) {
+        out += "</";
+        out += frame.endTag;
+        out += '>';
+      }
+      stack.pop_back();
+      continue;
+    }
+    const auto& node = *static_cast<const GumboNode*>(frame.children->data[frame.next++]);
+    switch (node.type) {
+      case GUMBO_NODE_TEXT:
+      case GUMBO_NODE_WHITESPACE:
+        appendText(out, node.v.text.text, piece(node.v.text.original_text));
+        break;
+      case GUMBO_NODE_CDATA:
+        platform::AppendEscapedHTML(out, node.v.text.text);
+        break;
+      case GUMBO_NODE_ELEMENT: {
+        const GumboElement& element = node.v.element;
+        switch (treatment(element)) {
+          case Treatment::drop:
+            break;
+          case Treatment::unwrap:
+            stack.push_back({&element.children, 0, nullptr});
+            break;
+          case Treatment::keep:
+            appendStartTag(out, element);
+            if (isVoid(element.tag)) break;
+            // The parser drops a line feed right after <pre>; keep the one that follows.
+            if (element.tag == GUMBO_TAG_PRE && startsWithLineFeed(element)) out += '\n';
+            stack.push_back({&element.children, 0, gumbo_normalized_tagname(element.tag)});
+            break;
+        }
+        break;
+      }
+      default:  // comments, templates, the document
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string sanitizeHTML(std::string_view fragment) {
+  if (fragment.empty()) return {};
+  GumboOptions options = kGumboDefaultOptions;
+  options.fragment_context = GUMBO_TAG_DIV;
+  options.max_errors = 0;
+  auto destroy = [&options](GumboOutput* output) { gumbo_destroy_output(&options, output); };
+  std::unique_ptr<GumboOutput, decltype(destroy)> output(
+      gumbo_parse_with_options(&options, fragment.data(), fragment.size()), destroy);
+  if (!output || output->root == nullptr) return {};
+  return rebuild(*output->root);
+}
+
+}  // namespace invoice::report
