@@ -1,0 +1,348 @@
+// Prints invoice documents with headless Chromium and reads the pages back
+// with poppler and ZXing, as a person holding the PDF would see them.
+#define ZX_USE_UTF8
+#include <ZXing/ReadBarcode.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pkg/invoice/report/html.hpp"
+
+namespace invoice::report {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A fresh directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "hourbook-layout-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    // A browser's helper may still be writing its profile for a moment.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      std::error_code failed;
+      fs::remove_all(path_, failed);
+      if (!failed && !fs::exists(path_)) return;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Runs a program with its output in log and returns its exit status; after
+// the timeout its process group is killed and the result is -1.
+int run(const std::vector<std::string>& args, const fs::path& log,
+        std::chrono::seconds timeout = 120s) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd >= 0) {
+      dup2(fd, STDOUT_FILENO);
+      dup2(fd, STDERR_FILENO);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid < 0) return -1;
+  setpgid(pid, pid);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  bool timedOut = false;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      timedOut = true;
+      kill(-pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  // Helpers the program left behind in its group end with it.
+  kill(-pid, SIGKILL);
+  return !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Word {
+  double xMin, yMin, xMax, yMax;  // points, origin at the top left
+  std::string text;
+};
+
+struct Page {
+  double width, height;
+  std::vector<Word> words;  // in reading order
+
+  std::vector<const Word*> find(std::string_view text) const {
+    std::vector<const Word*> found;
+    for (const auto& w : words) {
+      if (w.text == text) found.push_back(&w);
+    }
+    return found;
+  }
+  // The words joined by blanks.
+  std::string text() const {
+    std::string out;
+    for (const auto& w : words) out += (out.empty() ? "" : " ") + w.text;
+    return out;
+  }
+};
+
+double attribute(std::string_view tag, std::string_view name) {
+  const auto at = tag.find(fmt::format(" {}=\"", name));
+  if (at == tag.npos) return -1;
+  return std::strtod(std::string(tag.substr(at + name.size() + 3)).c_str(), nullptr);
+}
+
+std::string unescapeXML(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '&') {
+      out += s[i];
+      continue;
+    }
+    const auto end = s.find(';', i);
+    const auto entity = s.substr(i + 1, end - i - 1);
+    out += entity == "amp" ? "&" : entity == "lt" ? "<" : entity == "gt" ? ">" : "\"";
+    i = end;
+  }
+  return out;
+}
+
+// The pages of a PDF with their word boxes, from pdftotext -bbox-layout.
+std::vector<Page> readPages(const fs::path& pdf, const fs::path& dir) {
+  const auto out = dir / "words.html";
+  EXPECT_EQ(run({"pdftotext", "-bbox-layout", pdf.string(), out.string()}, dir / "poppler.log"), 0);
+  const std::string xml = readFile(out);
+  std::vector<Page> pages;
+  for (size_t pos = 0; (pos = xml.find('<', pos)) != xml.npos;) {
+    const auto close = xml.find('>', pos);
+    const std::string_view tag(xml.data() + pos, close - pos + 1);
+    if (tag.starts_with("<page ")) {
+      pages.push_back({attribute(tag, "width"), attribute(tag, "height"), {}});
+    } else if (tag.starts_with("<word ") && !pages.empty()) {
+      const auto end = xml.find("</word>", close);
+      pages.back().words.push_back(
+          {attribute(tag, "xMin"), attribute(tag, "yMin"), attribute(tag, "xMax"),
+           attribute(tag, "yMax"),
+           unescapeXML(std::string_view(xml).substr(close + 1, end - close - 1))});
+    }
+    pos = close;
+  }
+  return pages;
+}
+
+// Renders one page (1-based) in grey and returns the bytes of the first QR
+// code ZXing finds on it.
+std::optional<std::string> scanQR(const fs::path& pdf, int page, const fs::path& dir) {
+  const auto prefix = dir / fmt::format("page{}", page);
+  const auto p = std::to_string(page);
+  if (run({"pdftoppm", "-r", "150", "-gray", "-f", p, "-l", p, "-singlefile", pdf.string(),
+           prefix.string()},
+          dir / "poppler.log") != 0) {
+    return std::nullopt;
+  }
+  // Binary PGM: "P5 <width> <height> <maxval>" and one byte per pixel.
+  const std::string pgm = readFile(prefix.string() + ".pgm");
+  std::istringstream header(pgm);
+  std::string magic;
+  int width = 0, height = 0, maxval = 0;
+  header >> magic >> width >> height >> maxval;
+  const auto offset = static_cast<size_t>(header.tellg()) + 1;
+  if (magic != "P5" || maxval != 255 || pgm.size() < offset + size_t(width) * height) {
+    return std::nullopt;
+  }
+  const ZXing::ImageView image(reinterpret_cast<const uint8_t*>(pgm.data() + offset), width, height,
+                               ZXing::ImageFormat::Lum);
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::QRCode);
+  hints.setTryHarder(true);
+  const auto result = ZXing::ReadBarcode(image, hints);
+  if (!result.isValid()) return std::nullopt;
+  return std::string(result.bytes().begin(), result.bytes().end());
+}
+
+std::vector<std::string> splitBlanks(std::string_view s) {
+  std::vector<std::string> out;
+  std::istringstream in{std::string(s)};
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+const char* const titles[] = {
+    "Login mit Passkeys",
+    "Export der Zeiterfassung als CSV",
+    "Fehler beim Speichern langer Kommentare beheben, wenn der Browser die Sitzung "
+    "inzwischen verloren hat",
+    "Dunkles Farbschema",
+    "Suche nach Kunden & Projekten",
+};
+
+issue::Issue makeIssue(int index) {
+  issue::Issue i;
+  i.Index = index;
+  i.Title = titles[index % std::size(titles)];
+  i.Body = fmt::format("```info\nduration: 1h\n```\nUmgesetzt wie besprochen, siehe #{}.", index);
+  i.Duration = 15min * (index % 7 + 1);
+  i.Closed = platform::FromCivil({2025, 2, index % 28 + 1, 16, 45, 0, 0}, 1h);
+  i.Repository = gitea::Repository{"acme-web"};
+  return i;
+}
+
+struct LayoutCase {
+  int issues;
+  bool client;
+  bool billOnFirstPage;
+};
+
+class Layout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
+  const auto [count, withClient, billOnFirstPage] = GetParam();
+  model::Entity company;
+  company.Name = "Muster Software GmbH";
+  company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
+  company.Contact = "rechnung@muster-software.ch";
+  company.IBAN = "CH44 3199 9123 0008 8901 2";
+  model::Entity client;
+  client.Name = "Beispiel AG";
+  client.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
+  client.Contact = "buchhaltung@beispiel.ch";
+
+  std::vector<issue::Issue> issues;
+  for (int i = 1; i <= count; ++i) issues.push_back(makeIssue(i));
+  const auto report = New(std::move(issues), company, withClient ? &client : nullptr, 120, [] {
+    return platform::FromCivil({2025, 3, 5, 9, 0, 0, 0}, 1h);
+  });
+  const auto html = ToHTML(report);
+  ASSERT_TRUE(html) << html.error().message;
+
+  TempDir dir;
+  const auto document = dir.path() / "invoice.html";
+  const auto pdf = dir.path() / "invoice.pdf";
+  std::ofstream(document, std::ios::binary) << *html;
+  std::vector<std::string> chromium = {
+      "chromium",
+      "--headless",
+      "--no-pdf-header-footer",
+      "--print-to-pdf=" + pdf.string(),
+      "--user-data-dir=" + (dir.path() / "profile").string(),
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+  };
+  if (geteuid() == 0) chromium.push_back("--no-sandbox");
+  chromium.push_back("file://" + document.string());
+  ASSERT_EQ(run(chromium, dir.path() / "chromium.log"), 0) << readFile(dir.path() / "chromium.log");
+  const auto pages = readPages(pdf, dir.path());
+  ASSERT_FALSE(pages.empty());
+
+  // The payment part appears exactly once, whole on one page.
+  int billPage = -1;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    for (size_t n = pages[p].find("Zahlteil").size(); n > 0; --n) {
+      ASSERT_EQ(billPage, -1) << "a second payment part on page " << p + 1;
+      billPage = static_cast<int>(p);
+    }
+  }
+  ASSERT_NE(billPage, -1) << "no payment part";
+  if (billOnFirstPage) {
+    EXPECT_EQ(billPage, 0);
+  }
+  const Page& page = pages[billPage];
+  for (const char* label : {"Empfangsschein", "Währung", "Betrag"}) {
+    EXPECT_EQ(page.find(label).size(), 1u) << label;
+  }
+  EXPECT_EQ(page.find("Referenz").size(), 2u);
+
+  // It spans the width at the foot: the receipt begins at the left edge and
+  // the amount sits in the lowest three centimetres.
+  const double cm = 72 / 2.54;
+  const Word& zahlteil = *page.find("Zahlteil").front();
+  const Word& receipt = *page.find("Empfangsschein").front();
+  EXPECT_LT(receipt.xMin, 1 * cm);
+  const auto amount = page.find(report.Invoice.Amount);
+  ASSERT_FALSE(amount.empty());
+  EXPECT_GT(amount.back()->yMax, page.height - 3 * cm);
+
+  // Nothing but the payment part's own text lies in its area: from above the
+  // scissors on its top line down to the paper's edge, across the full width.
+  const double top = zahlteil.yMin - 1.5 * cm;
+  std::set<std::string> own = {
+      "Empfangsschein", "Konto",    "/",       "Zahlbar", "an",  "Referenz",
+      "durch",          "Zahlteil", "Währung", "Betrag",  "CHF", "✂"};
+  const auto& bill = report.Invoice;
+  for (const auto* field :
+       {&bill.ReceiverIBAN, &bill.ReceiverName, &bill.ReceiverStreet, &bill.ReceiverNumber,
+        &bill.ReceiverZIPCode, &bill.ReceiverPlace, &bill.PayeeName, &bill.PayeeStreet,
+        &bill.PayeeNumber, &bill.PayeeZIPCode, &bill.PayeePlace, &bill.Reference, &bill.Amount}) {
+    for (auto& w : splitBlanks(*field)) own.insert(w);
+  }
+  for (const auto& w : page.words) {
+    if (w.yMax > top) {
+      EXPECT_TRUE(own.contains(w.text)) << "\"" << w.text << "\" at y " << w.yMin;
+    }
+  }
+
+  // Every row is in the table, on the pages up to the payment part.
+  std::multiset<std::string> rows;
+  for (int p = 0; p <= billPage; ++p) {
+    for (const auto& w : pages[p].words) rows.insert(w.text);
+  }
+  for (const auto& i : report.Issues) EXPECT_EQ(rows.count(i.Shorthand()), 1u) << i.Shorthand();
+
+  // The debtor block stands on page 1 when there is a debtor; the details
+  // begin on the page after the payment part.
+  EXPECT_EQ(pages[0].text().find("Rechnung an:") != std::string::npos, withClient);
+  ASSERT_LT(billPage + 1, static_cast<int>(pages.size()));
+  EXPECT_TRUE(pages[billPage + 1].text().starts_with("Details zu den Features"))
+      << pages[billPage + 1].text().substr(0, 80);
+
+  const auto scanned = scanQR(pdf, billPage + 1, dir.path());
+  ASSERT_TRUE(scanned) << "no QR code found on page " << billPage + 1;
+  EXPECT_EQ(*scanned, *report.Invoice.qrContent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Issues, Layout,
+                         testing::Values(LayoutCase{3, true, true}, LayoutCase{25, false, false},
+                                         LayoutCase{120, true, false}),
+                         [](const auto& info) {
+                           return fmt::format("{}{}", info.param.issues,
+                                              info.param.client ? "" : "WithoutClient");
+                         });
+
+}  // namespace
+}  // namespace invoice::report
