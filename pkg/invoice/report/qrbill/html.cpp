@@ -119,13 +119,12 @@ const std::string_view scissors =
 <text x="8.466667" y="14.040248" transform="rotate(90 8.466667 14.040248)" font-family="ZapfDingbatsITC" font-size="16" text-anchor="middle" dominant-baseline="central">&#x2702;</text>
 </svg>)svg";
 
-const std::string_view htmlTemplate = R"html(<article class="c6ee15365-8f47-4dab-8bee-2a56a7916c57">
-<div class="separator-h">{{{Scissors}}}</div>
-<div class="receiver">
-<div class="payment-details">
+// The creditor, reference and debtor blocks, shared by the receipt and the
+// payment part; only the receipt (IsReceipt) carries the heading.
+const std::string_view paymentDetails = R"html(<div class="payment-details">
 <div>
-<h2>Empfangsschein</h2>
-<h4 style="margin-top: 0">Konto / Zahlbar an</h4>
+{{#IsReceipt}}<h2>Empfangsschein</h2>
+{{/IsReceipt}}<h4 style="margin-top: 0">Konto / Zahlbar an</h4>
 <p>{{ReceiverIBAN}}<br>{{ReceiverName}}<br>{{ReceiverStreet}} {{ReceiverNumber}}<br>{{ReceiverZIPCode}} {{ReceiverPlace}}</p>
 </div>
 <div>
@@ -137,7 +136,12 @@ const std::string_view htmlTemplate = R"html(<article class="c6ee15365-8f47-4dab
 <p>{{PayeeName}}<br>{{PayeeStreet}} {{PayeeNumber}}<br>{{PayeeZIPCode}} {{PayeePlace}}</p>
 </div>
 </div>
-</div>
+)html";
+
+const std::string_view htmlTemplate = R"html(<article class="c6ee15365-8f47-4dab-8bee-2a56a7916c57">
+<div class="separator-h">{{{Scissors}}}</div>
+<div class="receiver">
+{{#Receipt}}{{> paymentDetails}}{{/Receipt}}</div>
 <div class="separator-v">{{{Scissors}}}</div>
 <div class="payer">
 <h2>Zahlteil</h2>
@@ -150,21 +154,7 @@ const std::string_view htmlTemplate = R"html(<article class="c6ee15365-8f47-4dab
 <p>{{Amount}}</p>
 </div>
 </div>
-<div class="payment-details">
-<div>
-<h4 style="margin-top: 0">Konto / Zahlbar an</h4>
-<p>{{ReceiverIBAN}}<br>{{ReceiverName}}<br>{{ReceiverStreet}} {{ReceiverNumber}}<br>{{ReceiverZIPCode}} {{ReceiverPlace}}</p>
-</div>
-<div>
-<h4>Referenz</h4>
-<p>{{Reference}}</p>
-</div>
-<div>
-<h4>Zahlbar durch</h4>
-<p>{{PayeeName}}<br>{{PayeeStreet}} {{PayeeNumber}}<br>{{PayeeZIPCode}} {{PayeePlace}}</p>
-</div>
-</div>
-</div>
+{{> paymentDetails}}</div>
 </article>
 )html";
 
@@ -190,6 +180,8 @@ platform::Result<std::string> Invoice::HTML() const {
   data.set("QR", *std::move(qr));
   data.set("Cross", std::string(chCross));
   data.set("Scissors", std::string(scissors));
+  data.set("paymentDetails", std::string(paymentDetails));
+  data.set("Receipt", platform::TemplateData("IsReceipt", true));
   return platform::RenderHTML("invoice", htmlTemplate, data);
 }
 

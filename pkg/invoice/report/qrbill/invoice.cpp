@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <optional>
 #include <qrcodegen/qrcodegen.hpp>
 #include <stdexcept>
 #include <vector>
