@@ -82,10 +82,11 @@ article {
   margin: 0;
 }
 
-/* The invoice's own pages. Pages that continue a long table keep the full
-   width, so that the table keeps its columns, and have no bottom padding, so
-   that the payment part can reach the paper's edge; the table keeps its
-   distance from the foot itself. */
+/* Pages of the invoice itself. Those that continue a long table keep the
+   full width, so that the table keeps its columns, and no bottom padding, so
+   that the payment part reaches the paper's edge there as on page 1; the
+   table keeps its distance from the foot itself. The details have pages of
+   their own name; the change of name is the page break after the invoice. */
 :root {
   --payment-part-height: 105mm;
 }
@@ -104,18 +105,27 @@ body > section:not(.first-page) {
 section.page.first-page :is(th, td):not(:nth-child(2)) {
   white-space: nowrap;
 }
+/* The sum once, below the last row, not on every page. */
 section.page.first-page tfoot {
   display: table-row-group;
 }
+.issue-title {
+  gap: 1em;
+}
+.issue-title p {
+  white-space: nowrap;
+}
 
 /* The payment part stands whole at the foot of the page on which the table
-   ends, never over it. The space it needs is kept free after the table and
-   moves to the next page when it does not fit. The page break that follows
-   (the details' pages) stretches the section to the end of that page, and the
-   payment part is placed at the section's bottom. */
+   ends and never covers it. The space it needs is kept free after the table
+   and moves to the next page when it does not fit there. The section then
+   breaks to the details' pages, which stretches it to the end of that page,
+   and the payment part is placed at the section's bottom. A second forced
+   break would leave an empty page. */
 section.page.first-page {
   position: relative;
   break-after: auto;
+  margin-bottom: 0;
 }
 section.page.first-page > article:first-child {
   box-decoration-break: clone;
