@@ -30,7 +30,10 @@ std::string Upper(std::string_view s) {
       continue;
     }
     utf8proc_uint8_t encoded[4];
-    const auto m = utf8proc_encode_char(utf8proc_toupper(c), encoded);
+    // utf8proc maps ß to ẞ, for which Unicode has no simple mapping; all other
+    // code points agree with UnicodeData.txt.
+    const utf8proc_int32_t upper = c == 0xDF ? c : utf8proc_toupper(c);
+    const auto m = utf8proc_encode_char(upper, encoded);
     out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(m));
     i += static_cast<size_t>(n);
   }

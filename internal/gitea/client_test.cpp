@@ -1,0 +1,398 @@
+#include "internal/gitea/client.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/timepoint.hpp"
+
+namespace gitea {
+namespace {
+
+using nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kToken = "s3cr3t-t0ken";
+
+platform::Time At(const char* rfc3339) { return platform::ParseRFC3339(rfc3339).value(); }
+
+// What the stand-in received.
+struct Seen {
+  std::string line;  // request line: "GET /api/v1/version HTTP/1.1"
+  std::string authorization;
+  std::string content_type;
+};
+
+struct StoredIssue {
+  int64_t number;
+  std::string state;          // "open" or "closed"
+  std::string updated;        // RFC 3339 with the server's offset
+  bool closed_at_set = true;  // closed issues carry closed_at = updated
+};
+
+// A Gitea server as the client meets it: /version, token check with 401,
+// 404 with a JSON message for unknown repositories, the issue listing capped
+// at 50 per page with X-Total-Count, filtered by state and by the update time.
+class StandIn {
+ public:
+  StandIn() {
+    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      {
+        const std::lock_guard lock(mutex_);
+        seen_.push_back({req.method + " " + req.target + " " + req.version,
+                         req.get_header_value("Authorization"),
+                         req.get_header_value("Content-Type")});
+      }
+      if (req.has_header("Authorization") &&
+          req.get_header_value("Authorization") != std::string("token ") + kToken) {
+        Fail(res, 401, "invalid username, password or token");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server_.Get("/api/v1/version", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(json{{"version", version}}.dump(), "application/json");
+    });
+    server_.Get(R"(/api/v1/repos/([^/]+)/([^/]+)/issues)",
+                [this](const httplib::Request& req, httplib::Response& res) { List(req, res); });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~StandIn() {
+    server_.stop();
+    thread_.join();
+  }
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<Seen> seen() const {
+    const std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+  // Set before the client calls.
+  std::string version = "1.21.4";
+  bool send_total = true;
+  std::map<std::string, std::vector<StoredIssue>> repos;  // "owner/repo"
+
+ private:
+  static void Fail(httplib::Response& res, int status, const std::string& message) {
+    res.status = status;
+    res.set_content(json{{"message", message}, {"url", "https://gitea.example/api/swagger"}}.dump(),
+                    "application/json");
+  }
+
+  void List(const httplib::Request& req, httplib::Response& res) const {
+    const std::string owner = req.matches[1];
+    const std::string name = req.matches[2];
+    const auto repo = repos.find(owner + "/" + name);
+    if (repo == repos.end()) return Fail(res, 404, "The target couldn't be found.");
+    const auto param = [&](const char* key) { return req.get_param_value(key); };
+    const std::string state = param("state").empty() ? "open" : param("state");
+    std::optional<platform::Time> since, before;
+    for (auto [key, target] : {std::pair{"since", &since}, std::pair{"before", &before}}) {
+      if (param(key).empty()) continue;
+      const auto t = platform::ParseRFC3339(param(key));
+      if (!t) return Fail(res, 422, std::string("invalid ") + key);
+      *target = *t;
+    }
+    const int limit = param("limit").empty() ? 30 : std::clamp(std::stoi(param("limit")), 1, 50);
+    const int page = param("page").empty() ? 1 : std::max(std::stoi(param("page")), 1);
+
+    std::vector<const StoredIssue*> matching;
+    for (const StoredIssue& issue : repo->second) {
+      const auto updated = At(issue.updated.c_str()).instant;
+      if ((state == "all" || issue.state == state) && (!since || updated >= since->instant) &&
+          (!before || updated <= before->instant)) {
+        matching.push_back(&issue);
+      }
+    }
+    json answer = json::array();
+    for (size_t i = static_cast<size_t>((page - 1) * limit);
+         i < matching.size() && i < static_cast<size_t>(page * limit); ++i) {
+      const StoredIssue& issue = *matching[i];
+      answer.push_back({
+          {"id", 1000 + issue.number},
+          {"url", url() + "/api/v1/repos/" + owner + "/" + name + "/issues/" +
+                      std::to_string(issue.number)},
+          {"html_url",
+           url() + "/" + owner + "/" + name + "/issues/" + std::to_string(issue.number)},
+          {"number", issue.number},
+          {"title", "Issue " + std::to_string(issue.number)},
+          {"body", "```info\nduration: 1h\n```\n"},
+          {"state", issue.state},
+          {"updated_at", issue.updated},
+          {"closed_at",
+           issue.state == "closed" && issue.closed_at_set ? json(issue.updated) : json(nullptr)},
+          {"pull_request", nullptr},
+          {"repository",
+           {{"id", 7}, {"name", name}, {"owner", owner}, {"full_name", owner + "/" + name}}},
+      });
+    }
+    if (send_total) res.set_header("X-Total-Count", std::to_string(matching.size()));
+    res.set_content(answer.dump(), "application/json");
+  }
+
+  httplib::Server server_;
+  int port_;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<Seen> seen_;
+};
+
+ListIssueOptions InState(std::string state) {
+  ListIssueOptions options;
+  options.PageSize = 99999;
+  options.State = std::move(state);
+  return options;
+}
+
+std::vector<int64_t> Numbers(const std::vector<std::optional<Issue>>& issues) {
+  std::vector<int64_t> numbers;
+  for (const auto& issue : issues) numbers.push_back(issue ? issue->Index : -1);
+  return numbers;
+}
+
+// 120 closed issues, one per hour from 2025-02-01 00:00 (+01:00), with five
+// open ones in between.
+std::vector<StoredIssue> Backlog() {
+  std::vector<StoredIssue> issues;
+  for (int64_t n = 1; n <= 125; ++n) {
+    const auto t = platform::FromCivil({2025, 2, 1, 0, 0, 0, 0}, std::chrono::hours{1}).instant +
+                   std::chrono::hours{n - 1};
+    const std::string updated = platform::FormatRFC3339({t, std::chrono::hours{1}});
+    issues.push_back({n, n % 25 == 0 ? "open" : "closed", updated});
+  }
+  return issues;
+}
+
+TEST(ClientTest, NewChecksTheServerVersion) {
+  StandIn tracker;
+  struct Case {
+    std::string version;
+    std::string error;  // empty: accepted
+  };
+  const std::string older = "gitea server at " + tracker.url() + " is older than 1.11.0";
+  const Case cases[] = {
+      {"1.21.4", ""},
+      {"1.11.0", ""},
+      {"1.11", ""},
+      {"v1.22.0", ""},
+      {"1.21.4+dev-12-gabc", ""},
+      {"1.22.0-rc1", ""},
+      {"1.22.0rc1", ""},
+      {"1.10.9", older},
+      {"0.9.99", older},
+      {"1.11.0-rc1", older},
+      {"", "Malformed version: "},
+      {" ", "Malformed version:  "},
+      {"nightly", "unknown version: nightly"},
+      {"1.x.0", "unknown version: 1.x.0"},
+      {"1..0", "unknown version: 1..0"},
+      {"1.21.4+", "unknown version: 1.21.4+"},
+  };
+  for (const auto& c : cases) {
+    tracker.version = c.version;
+    const auto client = Client::New(tracker.url(), kToken);
+    if (c.error.empty()) {
+      ASSERT_TRUE(client) << c.version << ": " << client.error().message;
+      EXPECT_EQ(client->ServerVersion(), c.version);
+    } else {
+      ASSERT_FALSE(client) << c.version;
+      EXPECT_EQ(client.error().message, c.error);
+    }
+  }
+}
+
+TEST(ClientTest, NewSendsTheTokenOnlyWhenThereIsOne) {
+  StandIn tracker;
+  ASSERT_TRUE(Client::New(tracker.url() + "/", kToken));
+  ASSERT_TRUE(Client::New(tracker.url(), ""));
+  const auto seen = tracker.seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].line, "GET /api/v1/version HTTP/1.1");
+  EXPECT_EQ(seen[0].authorization, std::string("token ") + kToken);
+  EXPECT_EQ(seen[1].line, "GET /api/v1/version HTTP/1.1");
+  EXPECT_EQ(seen[1].authorization, "");
+}
+
+TEST(ClientTest, NewFailsWithoutShowingSecrets) {
+  StandIn tracker;
+  int closed_port = 0;
+  {
+    StandIn gone;
+    closed_port = std::stoi(gone.url().substr(gone.url().rfind(':') + 1));
+  }
+  const std::string closed = "127.0.0.1:" + std::to_string(closed_port);
+  struct Case {
+    std::string url;
+    std::string token;
+    std::string error;  // the text, or a part of it for transport failures
+  };
+  const Case cases[] = {
+      {tracker.url(), "wrong-token", "invalid username, password or token"},
+      {tracker.url() + "/gitea", kToken, "404 Not Found"},
+      {"http://hb:hunter2@" + closed, kToken,
+       "GET http://hb:xxxxx@" + closed + "/api/v1/version: "},
+  };
+  for (const auto& c : cases) {
+    const auto client = Client::New(c.url, c.token);
+    ASSERT_FALSE(client) << c.url;
+    EXPECT_THAT(client.error().message, HasSubstr(c.error));
+    EXPECT_THAT(client.error().message, Not(HasSubstr(c.token)));
+    EXPECT_THAT(client.error().message, Not(HasSubstr("hunter2")));
+  }
+}
+
+TEST(ClientTest, ListSendsPathHeadersAndQueryInOrder) {
+  StandIn tracker;
+  tracker.repos["acme"] = {};
+  tracker.repos["acme/website"] = {};
+  const auto client = Client::New(tracker.url(), kToken).value();
+  const ListIssueOptions options{
+      .Page = 1,
+      .PageSize = 99999,
+      .State = "closed",
+      .Since = platform::Time{At("2025-02-05T10:00:00.75+01:00")},
+      .Before = At("2025-03-05T10:00:00Z"),
+  };
+  ASSERT_TRUE(client.ListRepoIssues("acme", "website", options));
+  EXPECT_EQ(client.ListRepoIssues("ac me", "web+site", options).error().message,
+            "The target couldn't be found.");
+
+  const auto seen = tracker.seen();
+  ASSERT_EQ(seen.size(), 3u);
+  const std::string query =
+      "?before=2025-03-05T10%3A00%3A00Z&limit=99999&page=1"
+      "&since=2025-02-05T10%3A00%3A00%2B01%3A00&state=closed&type= HTTP/1.1";
+  EXPECT_EQ(seen[1].line, "GET /api/v1/repos/acme/website/issues" + query);
+  EXPECT_EQ(seen[1].authorization, std::string("token ") + kToken);
+  EXPECT_EQ(seen[1].content_type, "application/json");
+  EXPECT_EQ(seen[2].line, "GET /api/v1/repos/ac%20me/web+site/issues" + query);
+
+  EXPECT_TRUE(client.ListRepoIssues("acme", "website", {}));
+  EXPECT_EQ(tracker.seen().back().line,
+            "GET /api/v1/repos/acme/website/issues?limit=0&page=1&type= HTTP/1.1");
+}
+
+TEST(ClientTest, ListRejectsEmptyPathSegmentsBeforeAnyRequest) {
+  StandIn tracker;
+  const auto client = Client::New(tracker.url(), kToken).value();
+  struct Case {
+    const char* owner;
+    const char* repo;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{"", "website", "path segment [0] is empty"},
+        Case{"acme", "", "path segment [1] is empty"}, Case{"", "", "path segment [0] is empty"}}) {
+    EXPECT_EQ(client.ListRepoIssues(c.owner, c.repo, {}).error().message, c.error);
+  }
+  EXPECT_EQ(tracker.seen().size(), 1u);  // the version probe only
+}
+
+TEST(ClientTest, ListReadsEveryCappedPage) {
+  for (const bool send_total : {true, false}) {
+    StandIn tracker;
+    tracker.send_total = send_total;
+    tracker.repos["acme/website"] = Backlog();
+    const auto client = Client::New(tracker.url(), kToken).value();
+
+    const auto issues = client.ListRepoIssues("acme", "website", InState("closed"));
+    ASSERT_TRUE(issues) << issues.error().message;
+    std::vector<int64_t> closed;
+    for (int64_t n = 1; n <= 125; ++n) {
+      if (n % 25 != 0) closed.push_back(n);
+    }
+    EXPECT_THAT(Numbers(*issues), ElementsAreArray(closed));
+
+    // With the count the listing stops at the last page, without it at the first empty one.
+    std::vector<std::string> pages;
+    for (const Seen& s : tracker.seen()) {
+      if (const size_t at = s.line.find("page="); at != s.line.npos) {
+        pages.push_back(s.line.substr(at, s.line.find('&', at) - at));
+      }
+    }
+    if (send_total) {
+      EXPECT_THAT(pages, ElementsAre("page=1", "page=2", "page=3"));
+    } else {
+      EXPECT_THAT(pages, ElementsAre("page=1", "page=2", "page=3", "page=4"));
+    }
+  }
+}
+
+TEST(ClientTest, ListFiltersByStateAndTimeWindow) {
+  StandIn tracker;
+  tracker.repos["acme/website"] = Backlog();
+  const auto client = Client::New(tracker.url(), kToken).value();
+
+  // Hours 24 to 83 after the first issue: numbers 25 to 84, of which 25, 50 and 75 are open.
+  const auto issues = client.ListRepoIssues("acme", "website",
+                                            {.PageSize = 99999,
+                                             .State = "closed",
+                                             .Since = At("2025-02-01T23:00:00Z"),
+                                             .Before = At("2025-02-04T11:00:00+01:00")});
+  ASSERT_TRUE(issues) << issues.error().message;
+  std::vector<int64_t> expected;
+  for (int64_t n = 26; n <= 84; ++n) {
+    if (n % 25 != 0) expected.push_back(n);
+  }
+  EXPECT_THAT(Numbers(*issues), ElementsAreArray(expected));
+
+  const Issue& first = *issues->front();
+  EXPECT_EQ(first.Title, "Issue 26");
+  EXPECT_EQ(first.Body, "```info\nduration: 1h\n```\n");
+  ASSERT_TRUE(first.Closed);
+  EXPECT_EQ(platform::FormatRFC3339(*first.Closed), "2025-02-02T01:00:00+01:00");
+  EXPECT_EQ(first.Repository, Repository{"website"});
+
+  const auto open = client.ListRepoIssues("acme", "website", InState("open"));
+  ASSERT_TRUE(open);
+  EXPECT_THAT(Numbers(*open), ElementsAre(25, 50, 75, 100, 125));
+  EXPECT_EQ(open->front()->Closed, std::nullopt);
+}
+
+TEST(DecodeIssuesTest, ReadsTheFieldsThatMatter) {
+  const auto issues = DecodeIssues(R"([
+    {"id": 9, "number": 12, "title": "Login", "body": "text", "state": "closed",
+     "closed_at": "2025-03-05T14:07:00+01:00", "repository": {"id": 1, "name": "website"}},
+    null,
+    {"number": 3, "title": null, "body": null, "closed_at": null, "repository": null},
+    {}
+  ])");
+  ASSERT_TRUE(issues) << issues.error().message;
+  ASSERT_EQ(issues->size(), 4u);
+  EXPECT_EQ((*issues)[0], (Issue{.Index = 12,
+                                 .Title = "Login",
+                                 .Body = "text",
+                                 .Closed = At("2025-03-05T14:07:00+01:00"),
+                                 .Repository = Repository{"website"}}));
+  EXPECT_EQ((*issues)[0]->Closed->offset, std::chrono::hours{1});
+  EXPECT_EQ((*issues)[1], std::nullopt);
+  Issue third;
+  third.Index = 3;
+  EXPECT_EQ((*issues)[2], third);
+  EXPECT_EQ((*issues)[3], Issue{});
+  EXPECT_THAT(DecodeIssues("null").value(), ::testing::IsEmpty());
+}
+
+TEST(DecodeIssuesTest, RejectsWrongShapes) {
+  for (const char* text : {"", "<html>", R"({"number": 1})", "[1]", R"([{"number": "1"}])",
+                           R"([{"number": 1.5}])", R"([{"number": 9223372036854775808}])",
+                           R"([{"title": 7}])", R"([{"closed_at": "yesterday"}])",
+                           R"([{"repository": "website"}])", R"([{"repository": {"name": 1}}])"}) {
+    EXPECT_FALSE(DecodeIssues(text)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace gitea

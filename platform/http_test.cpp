@@ -1,0 +1,209 @@
+#include "platform/http.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// Runs an httplib server on an ephemeral loopback port until destroyed.
+class Running {
+ public:
+  explicit Running(httplib::Server& server) : server_(server) {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() only takes effect once the accept loop runs.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~Running() {
+    server_.stop();
+    thread_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  httplib::Server& server_;
+  int port_;
+  std::thread thread_;
+};
+
+TEST(HttpTest, KeepsTheFinalAnswerOfARedirectChain) {
+  httplib::Server server;
+  server.Get("/old",
+             [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new"); });
+  server.Get("/new", [](const httplib::Request& req, httplib::Response& res) {
+    res.status = 404;
+    res.set_header("X-Total-Count", "7");
+    res.set_content(req.get_header_value("X-Probe"), "text/plain");
+  });
+  Running running(server);
+  const std::string base = "http://127.0.0.1:" + std::to_string(running.port());
+
+  const std::string headers[] = {"X-Probe: sent"};
+  const auto response = HttpGet(base + "/old", headers);
+  ASSERT_TRUE(response) << response.error().message;
+  EXPECT_EQ(response->Status, 404);
+  EXPECT_EQ(response->StatusLine, "404 Not Found");
+  EXPECT_FALSE(response->OK());
+  EXPECT_EQ(response->Header("x-total-count"), "7");
+  EXPECT_EQ(response->Header("Location"), std::nullopt);  // belonged to the redirect
+  EXPECT_EQ(response->Body, "sent");
+}
+
+TEST(HttpTest, TransportFailureShowsTheURLWithoutPassword) {
+  int port = 0;
+  {
+    httplib::Server server;
+    Running running(server);
+    port = running.port();
+  }
+  const auto response = HttpGet("http://hb:hunter2@127.0.0.1:" + std::to_string(port) + "/api", {});
+  ASSERT_FALSE(response);
+  EXPECT_THAT(response.error().message,
+              HasSubstr("GET http://hb:xxxxx@127.0.0.1:" + std::to_string(port) + "/api: "));
+  EXPECT_THAT(response.error().message, ::testing::Not(HasSubstr("hunter2")));
+}
+
+TEST(HttpTest, DecodesJSON) {
+  EXPECT_EQ(DecodeJSON(R"({"version":"1.21.4"})").value()["version"], "1.21.4");
+  EXPECT_FALSE(DecodeJSON("<html>"));
+  EXPECT_FALSE(DecodeJSON(""));
+}
+
+// A throwaway self-signed certificate for 127.0.0.1 and its key, as PEM files,
+// and a hashed directory holding the certificate as OpenSSL looks it up.
+class SelfSigned {
+ public:
+  SelfSigned() {
+    char pattern[] = "/tmp/hourbook-tls-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    fs::create_directory(dir_ / "roots");
+
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("hourbook test"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    const std::pair<int, const char*> extensions[] = {
+        {NID_basic_constraints, "critical,CA:TRUE"},
+        {NID_subject_key_identifier, "hash"},
+        {NID_subject_alt_name, "IP:127.0.0.1"},
+    };
+    for (const auto& [nid, value] : extensions) {
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+      X509_add_ext(cert, ext, -1);
+      X509_EXTENSION_free(ext);
+    }
+    X509_sign(cert, key, EVP_sha256());
+
+    const auto write = [](const fs::path& path, auto&& pem) {
+      FILE* f = std::fopen(path.c_str(), "w");
+      pem(f);
+      std::fclose(f);
+    };
+    write(cert_file(), [&](FILE* f) { PEM_write_X509(f, cert); });
+    write(key_file(),
+          [&](FILE* f) { PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr); });
+    char hashed[16];
+    std::snprintf(hashed, sizeof hashed, "%08lx.0", X509_subject_name_hash(cert));
+    fs::copy_file(cert_file(), cert_dir() / hashed);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+  ~SelfSigned() { fs::remove_all(dir_); }
+
+  fs::path cert_file() const { return dir_ / "cert.pem"; }
+  fs::path key_file() const { return dir_ / "key.pem"; }
+  fs::path cert_dir() const { return dir_ / "roots"; }
+
+ private:
+  fs::path dir_;
+};
+
+// Sets or unsets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(TlsTest, VerifiesAgainstTheRootsNamedByTheEnvironment) {
+  const SelfSigned roots;
+  httplib::SSLServer server(roots.cert_file().c_str(), roots.key_file().c_str());
+  ASSERT_TRUE(server.is_valid());
+  server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("hello", "text/plain");
+  });
+  Running running(server);
+  const std::string port = std::to_string(running.port());
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;
+    std::optional<std::string> dir;
+    std::string host;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"file", roots.cert_file(), std::nullopt, "127.0.0.1", true},
+      {"dir", std::nullopt, roots.cert_dir(), "127.0.0.1", true},
+      {"empty variables", "", "", "127.0.0.1", false},
+      {"system roots", "/etc/ssl/certs/ca-certificates.crt", std::nullopt, "127.0.0.1", false},
+      {"wrong host name", roots.cert_file(), std::nullopt, "localhost", false},
+  };
+  for (const auto& c : cases) {
+    const ScopedEnv file("SSL_CERT_FILE", c.file);
+    const ScopedEnv dir("SSL_CERT_DIR", c.dir);
+    const auto response = HttpGet("https://" + c.host + ":" + port + "/", {});
+    if (c.trusted) {
+      ASSERT_TRUE(response) << c.name << ": " << response.error().message;
+      EXPECT_EQ(response->Body, "hello") << c.name;
+    } else {
+      ASSERT_FALSE(response) << c.name;
+      EXPECT_THAT(response.error().message, HasSubstr("certificate")) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform
