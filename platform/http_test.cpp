@@ -12,34 +12,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
+
+#include "platform/loopback_test.hpp"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-// Runs an httplib server on an ephemeral loopback port until destroyed.
-class Running {
- public:
-  explicit Running(httplib::Server& server) : server_(server) {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() only takes effect once the accept loop runs.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~Running() {
-    server_.stop();
-    thread_.join();
-  }
-  int port() const { return port_; }
-
- private:
-  httplib::Server& server_;
-  int port_;
-  std::thread thread_;
-};
 
 TEST(HttpTest, KeepsTheFinalAnswerOfARedirectChain) {
   httplib::Server server;
@@ -50,8 +30,8 @@ TEST(HttpTest, KeepsTheFinalAnswerOfARedirectChain) {
     res.set_header("X-Total-Count", "7");
     res.set_content(req.get_header_value("X-Probe"), "text/plain");
   });
-  Running running(server);
-  const std::string base = "http://127.0.0.1:" + std::to_string(running.port());
+  const LoopbackServer running(server);
+  const std::string base = running.url();
 
   const std::string headers[] = {"X-Probe: sent"};
   const auto response = HttpGet(base + "/old", headers);
@@ -68,7 +48,7 @@ TEST(HttpTest, TransportFailureShowsTheURLWithoutPassword) {
   int port = 0;
   {
     httplib::Server server;
-    Running running(server);
+    const LoopbackServer running(server);
     port = running.port();
   }
   const auto response = HttpGet("http://hb:hunter2@127.0.0.1:" + std::to_string(port) + "/api", {});
@@ -174,7 +154,7 @@ TEST(TlsTest, VerifiesAgainstTheRootsNamedByTheEnvironment) {
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("hello", "text/plain");
   });
-  Running running(server);
+  const LoopbackServer running(server);
   const std::string port = std::to_string(running.port());
 
   struct Case {

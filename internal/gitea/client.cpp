@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "platform/text.hpp"
 #include "platform/url.hpp"

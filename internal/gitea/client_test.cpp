@@ -7,9 +7,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/loopback_test.hpp"
 #include "platform/timepoint.hpp"
 
 namespace gitea {
@@ -64,16 +64,11 @@ class StandIn {
     });
     server_.Get(R"(/api/v1/repos/([^/]+)/([^/]+)/issues)",
                 [this](const httplib::Request& req, httplib::Response& res) { List(req, res); });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~StandIn() {
-    server_.stop();
-    thread_.join();
+    running_.emplace(server_);
   }
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string url() const { return running_->url(); }
+  int port() const { return running_->port(); }
   std::vector<Seen> seen() const {
     const std::lock_guard lock(mutex_);
     return seen_;
@@ -143,10 +138,9 @@ class StandIn {
   }
 
   httplib::Server server_;
-  int port_;
-  std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<Seen> seen_;
+  std::optional<platform::LoopbackServer> running_;  // last: stops before what handlers use
 };
 
 ListIssueOptions InState(std::string state) {
@@ -230,7 +224,7 @@ TEST(ClientTest, NewFailsWithoutShowingSecrets) {
   int closed_port = 0;
   {
     StandIn gone;
-    closed_port = std::stoi(gone.url().substr(gone.url().rfind(':') + 1));
+    closed_port = gone.port();
   }
   const std::string closed = "127.0.0.1:" + std::to_string(closed_port);
   struct Case {

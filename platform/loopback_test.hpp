@@ -1,0 +1,41 @@
+#pragma once
+
+// Test support: serves an httplib server on an ephemeral loopback port.
+
+#include <httplib.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace platform {
+
+// Runs the server with its handlers already set until destroyed.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(httplib::Server& server) : server_(server) {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() only takes effect once the accept loop runs.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+  ~LoopbackServer() {
+    server_.stop();
+    thread_.join();
+  }
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:<port>", or with another scheme.
+  std::string url(const char* scheme = "http") const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+  }
+
+ private:
+  httplib::Server& server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace platform
