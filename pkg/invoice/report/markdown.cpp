@@ -68,10 +68,19 @@ std::string offsetHTags(int offset, std::string_view html) {
   out.reserve(html.size());
   re2::StringPiece input(html.data(), html.size());
   re2::StringPiece groups[4];
-  size_t pos = 0;
-  while (pos < html.size() && heading.Match(input, pos, html.size(), RE2::UNANCHORED, groups, 4)) {
-    size_t begin = static_cast<size_t>(groups[0].data() - html.data());
-    out.append(html.substr(pos, begin - pos));
+  auto isH = [](char c) { return c == 'h' || c == 'H'; };
+  size_t copied = 0;  // html before this is in out
+  // Every match begins with "<h" or "</h": the pattern is tried, anchored,
+  // only where one of them stands, which finds the same matches from left
+  // to right as an unanchored search.
+  for (size_t pos = html.find('<'); pos != std::string_view::npos; pos = html.find('<', pos)) {
+    size_t h = pos + 1 < html.size() && html[pos + 1] == '/' ? pos + 2 : pos + 1;
+    if (h >= html.size() || !isH(html[h]) ||
+        !heading.Match(input, pos, html.size(), RE2::ANCHOR_START, groups, 4)) {
+      ++pos;
+      continue;
+    }
+    out.append(html.substr(copied, pos - copied));
     long newLevel = std::clamp(static_cast<long>(groups[2][0] - '0') + offset, 1L, 6L);
     out += '<';
     out.append(groups[1].data(), groups[1].size());
@@ -79,9 +88,9 @@ std::string offsetHTags(int offset, std::string_view html) {
     out += static_cast<char>('0' + newLevel);
     out.append(groups[3].data(), groups[3].size());
     out += '>';
-    pos = begin + groups[0].size();
+    pos = copied = pos + groups[0].size();
   }
-  out.append(html.substr(pos));
+  out.append(html.substr(copied));
   return out;
 }
 

@@ -421,11 +421,14 @@ class Renderer {
   // Turns the paragraph just written ("Term", then lines ": definition")
   // into a definition list, joining it to a list that ends right before it.
   void writeDefinitionList() {
+    // Terms are the lines before the first definition and, after it, a line
+    // right before a definition; other lines continue the definition above.
     size_t n = lines_.size();
-    std::vector<bool> term(n, false);
-    for (size_t i = n; i-- > 0;) {
-      term[i] = !lines_[i].definition && i + 1 < n && (lines_[i + 1].definition || term[i + 1]);
-    }
+    size_t first =
+        static_cast<size_t>(std::ranges::find_if(lines_, &Line::definition) - lines_.begin());
+    auto term = [&](size_t i) {
+      return !lines_[i].definition && (i < first || (i + 1 < n && lines_[i + 1].definition));
+    };
     auto lineText = [&](size_t i) {
       size_t end = i + 1 < n ? lines_[i + 1].pos - 1 : out_.size();
       std::string_view text(out_.data() + lines_[i].pos, end - lines_[i].pos);
@@ -442,7 +445,7 @@ class Renderer {
     std::string list = join ? "" : "<dl>\n";
     bool inDefinition = false;
     for (size_t i = 0; i < n; ++i) {
-      if (lines_[i].definition || term[i]) {
+      if (lines_[i].definition || term(i)) {
         if (inDefinition) list += "</dd>\n";
         inDefinition = lines_[i].definition;
         list += inDefinition ? "<dd>" : "<dt>";

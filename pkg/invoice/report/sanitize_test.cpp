@@ -2,8 +2,131 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "pkg/invoice/report/markdown.hpp"
+
 namespace invoice::report {
 namespace {
-TEST(Sanitize, Smoke) { EXPECT_EQ(sanitizeHTML("<p>x</p>"), "<p>x</p>"); }
+
+struct Case {
+  const char* name;
+  std::string fragment;
+  std::string survives;
+};
+
+TEST(Sanitize, HostileFragments) {
+  const Case cases[] = {
+      {"script", "<p>a<script>alert(1)</script>b</p>", "<p>ab</p>"},
+      {"style element", "<style>body{display:none}</style><p>x</p>", "<p>x</p>"},
+      {"fixed overlay with style attribute",
+       "<div style=\"position:fixed;inset:0;background:#fff\">IBAN CH93 0076 2011</div>",
+       "<div>IBAN CH93 0076 2011</div>"},
+      {"link", "<link rel=\"stylesheet\" href=\"https://evil.ch/x.css\">t", "t"},
+      {"base", "<base href=\"https://evil.ch/\">t", "t"},
+      {"meta", "<meta http-equiv=\"refresh\" content=\"0;url=https://evil.ch\">t", "t"},
+      {"event handlers",
+       "<img src=\"https://i.ch/x.png\" onerror=\"alert(1)\" alt=\"x\">"
+       "<b onclick=\"x()\" onmouseover=y>b</b>",
+       "<img src=\"https://i.ch/x.png\" alt=\"x\"><b>b</b>"},
+      {"javascript link", "<a href=\"javascript:alert(1)\">a</a>", "a"},
+      {"disguised javascript links",
+       "<a href=\" JaVaScRiPt&#58;alert(1)\">a</a><a href=\"java&#x09;script:x\">b</a>", "ab"},
+      {"vbscript link", "<a href=\"vbscript:msgbox\">v</a>", "v"},
+      {"data link", "<a href=\"data:text/html;base64,PHNjcmlwdD4=\">d</a>", "d"},
+      {"links to another host", "<a href=\"//evil.ch\">a</a><a href=\"/\\evil.ch\">b</a>", "ab"},
+      {"iframe", "<iframe src=\"https://evil.ch\">fallback</iframe>t", "t"},
+      {"object and embed", "<object data=\"x.swf\"><embed src=\"x.swf\"></object>t", "t"},
+      {"form and controls",
+       "<form action=\"https://evil.ch\"><label>IBAN <input name=\"iban\" value=\"CH\"></label>"
+       "<input type=\"checkbox\" checked onclick=\"x()\"><button>Pay</button>"
+       "<select><option>a</option></select><textarea>t</textarea></form>",
+       "IBAN <input type=\"checkbox\" checked>"},
+      {"payment part class names",
+       "<div class=\"c6ee15365-8f47-4dab-8bee-2a56a7916c57\"><p class=\"payer\">a</p>"
+       "<span class=\"receiver\">b</span></div>",
+       "<div><p>a</p><span>b</span></div>"},
+      {"only our own classes",
+       "<code class=\"language-go\">x</code><code class=\"language-go payer\">y</code>"
+       "<span class=\"math display\">z</span><span class=\"math inline payer\">w</span>",
+       "<code class=\"language-go\">x</code><code>y</code>"
+       "<span class=\"math display\">z</span><span>w</span>"},
+      {"attributes only where they belong",
+       "<p id=\"p\" align=\"center\">a</p><h2 id=\"h\" class=\"payer\">h</h2>"
+       "<table><tr><td colspan=\"2\" rowspan=\"1\" align=\"right\" width=\"9\">c</td></tr>"
+       "</table><ol start=\"3\" type=\"a\"><li>x</li></ol>",
+       "<p>a</p><h2 id=\"h\">h</h2><table><tbody><tr><td colspan=\"2\" rowspan=\"1\" "
+       "align=\"right\">c</td></tr></tbody></table><ol start=\"3\"><li>x</li></ol>"},
+      {"image sources",
+       "<img src=\"javascript:x\"><img src=\"//h.ch/x.png\"><img src=\"/x.png\"><img>"
+       "<img src=\"data:image/png;base64,AA\"><img src=\"data:text/html,x\">",
+       "<img src=\"data:image/png;base64,AA\">"},
+      {"inputs other than checkboxes",
+       "<input type=\"text\" value=\"x\"><input type=\"CHECKBOX\" disabled name=\"n\">",
+       "<input type=\"CHECKBOX\" disabled>"},
+      {"svg and math", "<svg><script>alert(1)</script><text>t</text></svg><math><mi>x</mi></math>u",
+       "u"},
+      {"hidden content", "<template><b>t</b></template><noscript><b>n</b></noscript>u", "u"},
+      {"harmless wrappers keep their text",
+       "<section><font color=\"red\">f</font><custom-el>c</custom-el></section>", "fc"},
+      {"comments", "a<!-- <script>x</script> -->b", "ab"},
+      {"misnested markup", "<b><i>x</b>y</i>", "<b><i>x</i></b><i>y</i>"},
+      {"unclosed markup", "<p>open <em>em <a href=\"https://a.ch\">link",
+       "<p>open <em>em <a href=\"https://a.ch\">link</a></em></p>"},
+      {"stray closing tags", "</div></td></table><p>x", "<p>x</p>"},
+      {"markup in an attribute",
+       "<img src=\"https://i.ch/x.png\" alt=\"&quot;><script>alert(1)</script>\">",
+       "<img src=\"https://i.ch/x.png\" alt=\"&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\">"},
+      {"text is escaped", "a < b & c > \"d\" 'e' &eacute; &#65;",
+       "a &lt; b &amp; c &gt; &#34;d&#34; &#39;e&#39; \xC3\xA9 A"},
+      {"text joined around a dropped tag", "a &amp; b</x>c", "a &amp; bc"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sanitizeHTML(c.fragment), c.survives) << c.name;
+  }
+}
+
+TEST(Sanitize, OrdinaryDescriptionsSurviveUnchanged) {
+  const std::string description =
+      "# Export fails for empty accounts {#export}\n\n"
+      "The \"monthly\" export -- see [the notes](https://wiki.example.com/export?a=1&b=2), "
+      "[the top](#export) and https://git.example.com/acme/shop/issues/7 -- broke... "
+      "(c) 1/2 of 12/2025.\n\n"
+      "## Steps\n\n"
+      "- [x] Reproduce with `ExportService.build()`\n"
+      "- [ ] Ask **support** to re-run it, *today*\n"
+      "  1. first\n"
+      "  2. second\n\n"
+      "| Case | Before | After |\n"
+      "|:-----|:------:|------:|\n"
+      "| empty | 12.5 s | 0.4 s |\n\n"
+      "```sql\nSELECT a + b FROM t WHERE x <> 'y';\n```\n\n"
+      "> Quoted ~~old~~ text with $x^2 + 1$ inline.\n\n"
+      "$$\n\\sum_i a_i\n$$\n\n"
+      "Term\n: definition\n\n"
+      "![chart](https://img.example.com/chart.png \"Chart\")\n\n"
+      "<details><summary>More</summary>\n\n<div>raw</div>\n\n</details>\n\n"
+      "---\n\nline  \nbreak\n";
+  const std::string fragment = offsetHTags(3, mdToHTML(description));
+  EXPECT_EQ(sanitizeHTML(fragment), fragment);
+  // A sample of what must be there, so that an empty rendering cannot pass.
+  for (const char* part :
+       {"<h4 id=\"export\">", "<input type=\"checkbox\" checked disabled>", "<th align=\"center\">",
+        "target=\"_blank\"", "<a href=\"#export\">", "<code class=\"language-sql\">",
+        "<span class=\"math inline\">", "<span class=\"math display\">", "<dl>",
+        "<img src=", "&ndash;", "<div>raw</div>"}) {
+    EXPECT_NE(fragment.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(Sanitize, RawDivReachesTheFragmentUnchanged) {
+  EXPECT_EQ(sanitizeHTML(offsetHTags(3, mdToHTML("<div>raw</div>"))), "<div>raw</div>\n");
+}
+
+TEST(Sanitize, KeepsLeadingLineFeedOfPre) {
+  EXPECT_EQ(sanitizeHTML("<pre>\n\nx</pre>"), "<pre>\n\nx</pre>");
+  EXPECT_EQ(sanitizeHTML(""), "");
+}
+
 }  // namespace
 }  // namespace invoice::report
