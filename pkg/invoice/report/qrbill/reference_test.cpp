@@ -107,7 +107,8 @@ TEST(CreditorReference, BodyCheckDigitsAndDisplayForm) {
   EXPECT_EQ(mod97(compact), 1);
   std::string display;  // groups of four from the left
   for (size_t at = 0; at < compact.size(); at += 4) {
-    display += (at == 0 ? "" : " ") + compact.substr(at, 4);
+    if (at != 0) display += ' ';
+    display.append(compact, at, 4);
   }
   EXPECT_EQ(ref, display);
   // The check digits are two digits, also when they are below 10.
