@@ -135,6 +135,7 @@ Result<std::vector<std::optional<Issue>>> Client::ListRepoIssues(
   };
 
   std::vector<std::optional<Issue>> issues;
+  size_t first_page_size = 0;
   for (int page = std::max(options.Page, 1);; ++page) {
     // Keys in alphabetical order: before, limit, page, since, state, type.
     std::string query;
@@ -147,7 +148,14 @@ Result<std::vector<std::optional<Issue>>> Client::ListRepoIssues(
     const auto response = HB_TRY(get(path + "?" + query, true));
     auto batch = HB_TRY(DecodeIssues(response.Body));
     if (batch.empty()) break;
+    // A server that ignores "page" would send the first page forever.
+    if (first_page_size != 0 && batch.front() == issues.front()) {
+      return fail(fmt::format("the tracker answered page {} of {}/{} with page 1 again", page,
+                              owner, repo));
+    }
+    const size_t batch_size = batch.size();
     std::move(batch.begin(), batch.end(), std::back_inserter(issues));
+    if (first_page_size == 0) first_page_size = batch_size;
 
     // The server caps the page size without saying so; its count tells when to stop.
     if (const auto header = response.Header("X-Total-Count")) {
@@ -158,6 +166,8 @@ Result<std::vector<std::optional<Issue>>> Client::ListRepoIssues(
           static_cast<int64_t>(issues.size()) >= total) {
         break;
       }
+    } else if (batch_size < first_page_size) {
+      break;  // without a count, a short page is the last one
     }
   }
   return issues;

@@ -32,8 +32,9 @@ class Client {
   static platform::Result<Client> New(std::string_view url, std::string token);
 
   // Lists the issues of owner/repo page after page, from options.Page until a
-  // page comes back empty or the count in X-Total-Count has been reached; in
-  // the order of the answers. Absent entries of an answer stay absent.
+  // page comes back empty, the count in X-Total-Count has been reached or, without
+  // a count, a page is shorter than the first; in the order of the answers.
+  // Fails when a later page repeats the first. Absent entries stay absent.
   platform::Result<std::vector<std::optional<Issue>>> ListRepoIssues(
       std::string_view owner, std::string_view repo, const ListIssueOptions& options) const;
 

@@ -77,6 +77,7 @@ class StandIn {
   // Set before the client calls.
   std::string version = "1.21.4";
   bool send_total = true;
+  bool ignore_page = false;
   std::map<std::string, std::vector<StoredIssue>> repos;  // "owner/repo"
 
  private:
@@ -101,7 +102,8 @@ class StandIn {
       *target = *t;
     }
     const int limit = param("limit").empty() ? 30 : std::clamp(std::stoi(param("limit")), 1, 50);
-    const int page = param("page").empty() ? 1 : std::max(std::stoi(param("page")), 1);
+    const int page =
+        param("page").empty() || ignore_page ? 1 : std::max(std::stoi(param("page")), 1);
 
     std::vector<const StoredIssue*> matching;
     for (const StoredIssue& issue : repo->second) {
@@ -309,19 +311,27 @@ TEST(ClientTest, ListReadsEveryCappedPage) {
     }
     EXPECT_THAT(Numbers(*issues), ElementsAreArray(closed));
 
-    // With the count the listing stops at the last page, without it at the first empty one.
+    // With the count the listing stops at the last page, without it at the first short one.
     std::vector<std::string> pages;
     for (const Seen& s : tracker.seen()) {
       if (const size_t at = s.line.find("page="); at != s.line.npos) {
         pages.push_back(s.line.substr(at, s.line.find('&', at) - at));
       }
     }
-    if (send_total) {
-      EXPECT_THAT(pages, ElementsAre("page=1", "page=2", "page=3"));
-    } else {
-      EXPECT_THAT(pages, ElementsAre("page=1", "page=2", "page=3", "page=4"));
-    }
+    EXPECT_THAT(pages, ElementsAre("page=1", "page=2", "page=3"));
   }
+}
+
+TEST(ClientTest, ListFailsOnATrackerThatIgnoresThePage) {
+  StandIn tracker;
+  tracker.send_total = false;
+  tracker.ignore_page = true;
+  tracker.repos["acme/website"] = Backlog();
+  const auto client = Client::New(tracker.url(), kToken).value();
+  const auto issues = client.ListRepoIssues("acme", "website", InState("closed"));
+  ASSERT_FALSE(issues);
+  EXPECT_EQ(issues.error().message,
+            "the tracker answered page 2 of acme/website with page 1 again");
 }
 
 TEST(ClientTest, ListFiltersByStateAndTimeWindow) {
