@@ -9,6 +9,12 @@
 
 namespace platform {
 
+std::span<TemplateData> ObjectList(TemplateData& list, size_t n) {
+  list = TemplateData(kainjow::mustache::list(n, TemplateData(TemplateData::type::object)));
+  // The elements are no constants; the engine only offers them read-only.
+  return const_cast<kainjow::mustache::list&>(list.list_value());
+}
+
 Result<std::string> RenderHTML(std::string_view name, std::string_view text,
                                const TemplateData& data) {
   kainjow::mustache::mustache tmpl{std::string(text)};
@@ -17,7 +23,8 @@ Result<std::string> RenderHTML(std::string_view name, std::string_view text,
     std::abort();
   }
   tmpl.set_custom_escape([](const std::string& s) { return EscapeHTML(s); });
-  std::string out = tmpl.render(data);
+  std::string out;
+  tmpl.render(data, [&out](const std::string& s) { out += s; });
   if (!tmpl.is_valid()) return fail(fmt::format("template {}: {}", name, tmpl.error_message()));
   return out;
 }

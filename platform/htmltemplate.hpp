@@ -1,6 +1,7 @@
 #pragma once
 
 #include <kainjow/mustache.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,10 @@
 namespace platform {
 
 using TemplateData = kainjow::mustache::data;
+
+// Sets `list` to a list of n empty objects and returns them to be filled in
+// place: the engine's push_back copies whole elements, also when it grows.
+std::span<TemplateData> ObjectList(TemplateData& list, size_t n);
 
 // Renders a built-in mustache template. {{x}} escapes with EscapeHTML,
 // {{{x}}} inserts trusted markup unchanged. A template that does not parse is

@@ -36,16 +36,16 @@ platform::Result<std::string> ToHTML(const Report& report) {
   data["Company"] = entityData(report.Company);
   if (report.Client != nullptr) data["Client"] = entityData(*report.Client);
 
-  TemplateData& issues = data["Issues"] = TemplateData(TemplateData::type::list);
-  for (const auto& i : report.Issues) {
-    TemplateData row;
+  const auto rows = platform::ObjectList(data["Issues"], report.Issues.size());
+  for (size_t n = 0; n < rows.size(); ++n) {
+    const auto& i = report.Issues[n];
+    auto& row = rows[n];
     row["Shorthand"] = TemplateData(i.Shorthand());
     row["Title"] = TemplateData(i.Title);
     row["Duration"] = TemplateData(fmtDuration(i.Duration));
     row["Price"] = TemplateData(report.applyRate(i.Duration));
     row["Closed"] = TemplateData(i.Closed ? fmtDateTime(*i.Closed) : std::string());
     row["Description"] = TemplateData(sanitizeHTML(offsetHTags(3, mdToHTML(i.CleanBody()))));
-    issues.push_back(row);
   }
   const auto total = report.Total();
   data["TotalDuration"] = TemplateData(fmtDuration(total));
