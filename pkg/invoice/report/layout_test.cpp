@@ -226,6 +226,10 @@ struct LayoutCase {
   bool billOnFirstPage;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.issues << " issues" << (c.client ? "" : " without client");
+}
+
 class Layout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
@@ -263,6 +267,7 @@ TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      "--disable-dev-shm-usage",
   };
   if (geteuid() == 0) chromium.push_back("--no-sandbox");
   chromium.push_back("file://" + document.string());
@@ -340,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Issues, Layout,
                          testing::Values(LayoutCase{3, true, true}, LayoutCase{25, false, false},
                                          LayoutCase{120, true, false}),
                          [](const auto& info) {
-                           return fmt::format("{}{}", info.param.issues,
+                           return fmt::format("{}Issues{}", info.param.issues,
                                               info.param.client ? "" : "WithoutClient");
                          });
 
