@@ -217,6 +217,7 @@ class Renderer {
   }
 
   void enterBlock(MD_BLOCKTYPE type, void* detail) {
+    blockSpans_.push_back(spans_.size());
     switch (type) {
       case MD_BLOCK_DOC:
         break;
@@ -292,6 +293,10 @@ class Renderer {
   }
 
   void leaveBlock(MD_BLOCKTYPE type) {
+    if (!blockSpans_.empty()) {
+      closeSpans(blockSpans_.back());
+      blockSpans_.pop_back();
+    }
     switch (type) {
       case MD_BLOCK_DOC:
       case MD_BLOCK_HR:
@@ -500,7 +505,7 @@ class Renderer {
         }
         if (!isRelative(view(a->href))) out_ += " target=\"_blank\"";
         out_ += '>';
-        linkHref_ = view(a->href);
+        linkHref_.assign(view(a->href));
         inLink_ = true;
         break;
       }
@@ -583,6 +588,46 @@ class Renderer {
     }
   }
 
+  // Closes the spans md4c left open in a block (it does, around some
+  // autolinks), so that the fragment stays well-formed.
+  void closeSpans(size_t depth) {
+    while (spans_.size() > depth) {
+      MD_SPANTYPE type = spans_.back().type;
+      spans_.pop_back();
+      if (imageDepth_ > 0) {
+        if (type == MD_SPAN_IMG && --imageDepth_ == 0) out_ += "\">";
+        continue;
+      }
+      switch (type) {
+        case MD_SPAN_EM:
+          out_ += "</em>";
+          break;
+        case MD_SPAN_STRONG:
+          out_ += "</strong>";
+          break;
+        case MD_SPAN_A:
+          out_ += "</a>";
+          inLink_ = false;
+          break;
+        case MD_SPAN_CODE:
+          out_ += "</code>";
+          break;
+        case MD_SPAN_DEL:
+          out_ += "</del>";
+          break;
+        case MD_SPAN_LATEXMATH:
+          out_ += "\\)</span>";
+          break;
+        case MD_SPAN_LATEXMATH_DISPLAY:
+          out_ += "\\]</span>";
+          break;
+        default:
+          break;
+      }
+    }
+    sourcePos_ = unknown;
+  }
+
   // Moves the source position over the closing delimiter (at most max of c).
   void skipCloser(char c, size_t max) {
     if (sourcePos_ == unknown || sourcePos_ >= src_.size() || src_[sourcePos_] != c) {
@@ -649,8 +694,8 @@ class Renderer {
   // Running text with typography and bare addresses made links.
   void writeRunningText(std::string_view text, char before) {
     if (inLink_) {
-      bool autolink =
-          text == linkHref_ || (linkHref_.starts_with("mailto:") && linkHref_.substr(7) == text);
+      bool autolink = text == linkHref_ || (linkHref_.starts_with("mailto:") &&
+                                            std::string_view(linkHref_).substr(7) == text);
       if (autolink) {
         platform::AppendEscapedHTML(out_, text);
         typography_.skipped(text);
@@ -778,10 +823,11 @@ class Renderer {
   std::string out_;
   Typography typography_;
   std::vector<OpenSpan> spans_;
-  size_t sourcePos_ = unknown;  // just after the last text seen in the source
-  int imageDepth_ = 0;          // > 0 while writing an image's alt text
+  std::vector<size_t> blockSpans_;  // the number of open spans when each open block began
+  size_t sourcePos_ = unknown;      // just after the last text seen in the source
+  int imageDepth_ = 0;              // > 0 while writing an image's alt text
   bool inLink_ = false;
-  std::string_view linkHref_;
+  std::string linkHref_;  // md4c frees the link detail after the callback
 
   bool inHeading_ = false;
   size_t headingStart_ = 0;

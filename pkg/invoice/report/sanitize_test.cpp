@@ -119,6 +119,16 @@ TEST(Sanitize, OrdinaryDescriptionsSurviveUnchanged) {
   }
 }
 
+// md4c leaves spans open around some autolinks; the fragment must still be
+// well-formed, which sanitizing it unchanged shows.
+TEST(Sanitize, RenderedMarkdownIsWellFormed) {
+  for (const char* markdown : {"**a http://a.b/*>c** d", "*a http://a.b/_ b* c", "foo*bar*baz *x*y",
+                               "Term *a\n: b*\n\nT\n: d"}) {
+    std::string fragment = mdToHTML(markdown);
+    EXPECT_EQ(sanitizeHTML(fragment), fragment) << markdown;
+  }
+}
+
 TEST(Sanitize, RawDivReachesTheFragmentUnchanged) {
   EXPECT_EQ(sanitizeHTML(offsetHTags(3, mdToHTML("<div>raw</div>"))), "<div>raw</div>\n");
 }
