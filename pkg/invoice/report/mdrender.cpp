@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "pkg/invoice/report/chars.hpp"
 #include "pkg/invoice/report/typography.hpp"
 #include "platform/htmlescape.hpp"
 
@@ -22,60 +23,16 @@ namespace {
 constexpr size_t unknown = std::string_view::npos;
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-bool isAsciiAlnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == y; });
-}
-
-// The code point at the start of s and its length in bytes; -1 for a byte
-// that begins no valid UTF-8 sequence.
-std::pair<utf8proc_int32_t, size_t> codePoint(std::string_view s) {
-  utf8proc_int32_t cp = -1;
-  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
-                            static_cast<utf8proc_ssize_t>(s.size()), &cp);
-  if (n < 1) return {-1, 1};
-  return {cp, static_cast<size_t>(n)};
-}
-
-void appendCodePoint(std::string& out, utf8proc_int32_t cp) {
-  std::array<utf8proc_uint8_t, 4> buf{};
-  auto n = utf8proc_encode_char(cp, buf.data());
-  out.append(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(n));
-}
-
 // Whether emphasis may close before the text rest: at its end, before white
 // space or punctuation; not before a letter, digit or combining mark.
 bool closesBefore(std::string_view rest) {
   if (rest.empty()) return true;
-  if (static_cast<unsigned char>(rest[0]) < 0x80) return !isAsciiAlnum(rest[0]);
+  if (static_cast<unsigned char>(rest[0]) < 0x80) return !isAlnum(rest[0]);
   auto [cp, n] = codePoint(rest);
   if (cp < 0) return true;
-  switch (utf8proc_category(cp)) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_MN:
-    case UTF8PROC_CATEGORY_MC:
-    case UTF8PROC_CATEGORY_ME:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-      return false;
-    default:
-      return true;
-  }
+  // Letters, combining marks and numbers make a word.
+  utf8proc_category_t category = utf8proc_category(cp);
+  return category < UTF8PROC_CATEGORY_LU || category > UTF8PROC_CATEGORY_NO;
 }
 
 bool isRelative(std::string_view href) {
@@ -86,31 +43,6 @@ bool isRelative(std::string_view href) {
 
 std::string_view view(const MD_ATTRIBUTE& a) {
   return a.size == 0 ? std::string_view{} : std::string_view(a.text, a.size);
-}
-
-// The text of a numeric character reference ("&#65;", "&#x41;") as UTF-8;
-// empty for a named one.
-std::string decodeNumericReference(std::string_view ref) {
-  if (!ref.starts_with("&#") || !ref.ends_with(';')) return {};
-  std::string_view digits = ref.substr(2, ref.size() - 3);
-  int base = 10;
-  if (!digits.empty() && lower(digits[0]) == 'x') {
-    base = 16;
-    digits.remove_prefix(1);
-  }
-  long cp = 0;
-  for (char c : digits) {
-    int d = c >= '0' && c <= '9'                               ? c - '0'
-            : base == 16 && lower(c) >= 'a' && lower(c) <= 'f' ? lower(c) - 'a' + 10
-                                                               : -1;
-    if (d < 0 || cp > 0x10FFFF) return {};
-    cp = cp * base + d;
-  }
-  std::string out;
-  if (cp > 0 && utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(cp))) {
-    appendCodePoint(out, static_cast<utf8proc_int32_t>(cp));
-  }
-  return out;
 }
 
 constexpr std::array<std::string_view, 5> addressSchemes = {"http://", "https://", "ftp://",
@@ -126,7 +58,7 @@ std::pair<size_t, size_t> findAddress(std::string_view text, size_t from, char b
       size_t begin = colon - nameLength;
       if (!equalsIgnoringCase(text.substr(begin, scheme.size()), scheme)) continue;
       char prev = begin == 0 ? before : text[begin - 1];
-      if (isAsciiAlnum(prev)) continue;
+      if (isAlnum(prev)) continue;
       size_t body = begin + scheme.size();
       size_t end = body;
       while (end < text.size() && !isSpace(text[end]) && text[end] != '<') ++end;
@@ -243,11 +175,7 @@ class Renderer {
       case MD_BLOCK_CODE: {
         openBlock("<pre><code");
         const MD_ATTRIBUTE& lang = static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->lang;
-        if (lang.size > 0) {
-          out_ += " class=\"language-";
-          writeAttribute(lang);
-          out_ += '"';
-        }
+        if (lang.size > 0) writeAttribute(" class=\"language-", lang);
         out_ += '>';
         break;
       }
@@ -495,14 +423,9 @@ class Renderer {
         break;
       case MD_SPAN_A: {
         auto* a = static_cast<MD_SPAN_A_DETAIL*>(detail);
-        out_ += "<a href=\"";
-        writeAttribute(a->href);
-        out_ += '"';
-        if (a->title.size > 0) {
-          out_ += " title=\"";
-          writeAttribute(a->title);
-          out_ += '"';
-        }
+        out_ += "<a";
+        writeAttribute(" href=\"", a->href);
+        if (a->title.size > 0) writeAttribute(" title=\"", a->title);
         if (!isRelative(view(a->href))) out_ += " target=\"_blank\"";
         out_ += '>';
         linkHref_.assign(view(a->href));
@@ -510,9 +433,9 @@ class Renderer {
         break;
       }
       case MD_SPAN_IMG:
-        out_ += "<img src=\"";
-        writeAttribute(static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src);
-        out_ += "\" alt=\"";
+        out_ += "<img";
+        writeAttribute(" src=\"", static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src);
+        out_ += " alt=\"";
         imageDepth_ = 1;
         break;
       case MD_SPAN_CODE:
@@ -541,11 +464,7 @@ class Renderer {
       if (type == MD_SPAN_IMG && --imageDepth_ == 0) {
         out_ += '"';
         const MD_ATTRIBUTE& title = static_cast<MD_SPAN_IMG_DETAIL*>(detail)->title;
-        if (title.size > 0) {
-          out_ += " title=\"";
-          writeAttribute(title);
-          out_ += '"';
-        }
+        if (title.size > 0) writeAttribute(" title=\"", title);
         out_ += '>';
         sourcePos_ = unknown;
       }
@@ -668,7 +587,15 @@ class Renderer {
     }
   }
 
-  void writeAttribute(const MD_ATTRIBUTE& a) {
+  // Writes opening (' name="' and any fixed start of the value), the
+  // attribute escaped, and the closing quote.
+  void writeAttribute(std::string_view opening, const MD_ATTRIBUTE& a) {
+    out_ += opening;
+    writeAttributeText(a);
+    out_ += '"';
+  }
+
+  void writeAttributeText(const MD_ATTRIBUTE& a) {
     if (a.size == 0) return;
     if (a.substr_offsets == nullptr || a.substr_types == nullptr) {
       platform::AppendEscapedHTML(out_, view(a));
@@ -791,7 +718,7 @@ class Renderer {
         out_ += text;
         typography_.skipped(text == "&nbsp;" ? " " : "x");
         if (inHeading_) {
-          std::string decoded = decodeNumericReference(text);
+          std::string decoded = numericReference(text);
           headingText_ += decoded.empty() ? std::string_view(" ") : decoded;
         }
         break;
@@ -853,21 +780,9 @@ std::string headingID(std::string_view text) {
   while (!text.empty()) {
     auto [cp, n] = codePoint(text);
     text.remove_prefix(n);
-    bool keep = false;
-    if (cp >= 0) {
-      switch (utf8proc_category(cp)) {
-        case UTF8PROC_CATEGORY_LU:
-        case UTF8PROC_CATEGORY_LL:
-        case UTF8PROC_CATEGORY_LT:
-        case UTF8PROC_CATEGORY_LM:
-        case UTF8PROC_CATEGORY_LO:
-        case UTF8PROC_CATEGORY_ND:
-          keep = true;
-          break;
-        default:
-          break;
-      }
-    }
+    utf8proc_category_t category = cp < 0 ? UTF8PROC_CATEGORY_CN : utf8proc_category(cp);
+    bool keep = (category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_LO) ||
+                category == UTF8PROC_CATEGORY_ND;
     if (!keep) {
       separated = true;
       continue;

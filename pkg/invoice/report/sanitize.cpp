@@ -1,12 +1,12 @@
 #include "pkg/invoice/report/sanitize.hpp"
 
 #include <gumbo.h>
-#include <utf8proc.h>
 
 #include <array>
 #include <memory>
 #include <vector>
 
+#include "pkg/invoice/report/chars.hpp"
 #include "platform/htmlescape.hpp"
 
 namespace invoice::report {
@@ -123,16 +123,6 @@ bool isVoid(GumboTag tag) {
          tag == GUMBO_TAG_INPUT;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // A URL as a browser reads it: without tabs and line feeds, and without the
 // control characters and blanks around it.
 std::string cleanURL(std::string_view url) {
@@ -194,6 +184,7 @@ const GumboAttribute* attribute(const GumboElement& element, const char* name) {
 }
 
 bool attributeAllowed(GumboTag tag, std::string_view name, std::string_view value) {
+  if (tag >= GUMBO_TAG_H1 && tag <= GUMBO_TAG_H6) return name == "id";
   switch (tag) {
     case GUMBO_TAG_A:
       return (name == "href" && hrefAllowed(value)) || name == "target";
@@ -202,13 +193,6 @@ bool attributeAllowed(GumboTag tag, std::string_view name, std::string_view valu
     case GUMBO_TAG_TH:
     case GUMBO_TAG_TD:
       return name == "align" || name == "colspan" || name == "rowspan";
-    case GUMBO_TAG_H1:
-    case GUMBO_TAG_H2:
-    case GUMBO_TAG_H3:
-    case GUMBO_TAG_H4:
-    case GUMBO_TAG_H5:
-    case GUMBO_TAG_H6:
-      return name == "id";
     case GUMBO_TAG_CODE:
       return name == "class" && isLanguageClass(value);
     case GUMBO_TAG_SPAN:
@@ -287,26 +271,8 @@ size_t reference(std::string_view s, std::string& text) {
     }
     return 0;
   }
-  body.remove_prefix(1);
-  int base = 10;
-  if (!body.empty() && lower(body[0]) == 'x') {
-    base = 16;
-    body.remove_prefix(1);
-  }
-  if (body.empty()) return 0;
-  utf8proc_int32_t cp = 0;
-  for (char c : body) {
-    char l = lower(c);
-    int digit = l >= '0' && l <= '9'                 ? l - '0'
-                : base == 16 && l >= 'a' && l <= 'f' ? l - 'a' + 10
-                                                     : -1;
-    if (digit < 0) return 0;
-    cp = cp * base + digit;
-  }
-  if (cp <= 0 || !utf8proc_codepoint_valid(cp)) return 0;
-  std::array<utf8proc_uint8_t, 4> buf{};
-  auto n = utf8proc_encode_char(cp, buf.data());
-  text.assign(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(n));
+  text = numericReference(s.substr(0, semicolon + 1));
+  if (text.empty()) return 0;
   return semicolon + 1;
 }
 

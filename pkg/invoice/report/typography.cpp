@@ -1,23 +1,11 @@
 #include "pkg/invoice/report/typography.hpp"
 
+#include "pkg/invoice/report/chars.hpp"
 #include "platform/htmlescape.hpp"
 
 namespace invoice::report {
 
 namespace {
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isPunct(char c) {
-  return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
-         (c >= '{' && c <= '~');
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The length of "(c)", "(r)" or "(tm)" in any case at the start of s, else 0,
 // with the reference for it.
