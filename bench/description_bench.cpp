@@ -57,7 +57,9 @@ std::string description(int n) {
       "Open questions for the next release:\n\n"
       "- Should empty accounts get an empty report, or none at all?\n"
       "- Do we keep the old rounding for invoices issued before the fix?\n"
-      "- Who tells the customers whose totals were wrong?\n";
+      "- Who tells the customers whose totals were wrong?\n"
+      "- Can the summary mail link straight to the failed accounts in the admin view?\n\n"
+      "See also #41 and #57 for the earlier reports of the same failure.\n";
   return md;
 }
 

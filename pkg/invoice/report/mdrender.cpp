@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
