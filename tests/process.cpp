@@ -12,16 +12,15 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
 namespace testing_support {
 
-Outcome RunProcess(const Launch& launch) {
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
-    throw std::runtime_error("pipe failed");
-  }
+namespace {
+
+std::vector<std::string> Environment(const Launch& launch) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
@@ -30,8 +29,19 @@ Outcome RunProcess(const Launch& launch) {
   }
   for (const auto& name : launch.unset) env.erase(name);
   for (const auto& [k, v] : launch.env) env[k] = v;
-  std::vector<std::string> env_text;
-  for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+  std::vector<std::string> text;
+  for (const auto& [k, v] : env) text.push_back(k + "=" + v);
+  return text;
+}
+
+}  // namespace
+
+Outcome RunProcess(const Launch& launch) {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
+    throw std::runtime_error("pipe failed");
+  }
+  std::vector<std::string> env_text = Environment(launch);
   std::vector<char*> envp, argv;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -42,13 +52,15 @@ Outcome RunProcess(const Launch& launch) {
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    setpgid(0, 0);
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
     if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(127);
-    execve(argv[0], argv.data(), envp.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  setpgid(pid, pid);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -61,21 +73,25 @@ Outcome RunProcess(const Launch& launch) {
     close(in_fd);
     in_fd = -1;
   }
-  bool out_open = true, err_open = true;
-  while (out_open || err_open) {
-    pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0},
-                     {err_open ? err[0] : -1, POLLIN, 0},
-                     {in_fd, POLLOUT, 0}};
-    if (poll(fds, 3, -1) < 0) break;
+  const auto deadline = std::chrono::steady_clock::now() + launch.timeout;
+  int fds_open[2] = {out[0], err[0]};
+  std::string* sinks[2] = {&outcome.out, &outcome.err};
+  int status = 0;
+  bool exited = false, timed_out = false;
+  // Read until both pipes close; once the program itself has ended, its
+  // group is killed so that leftover helpers cannot hold the pipes open.
+  while (fds_open[0] >= 0 || fds_open[1] >= 0) {
+    pollfd fds[3] = {{fds_open[0], POLLIN, 0}, {fds_open[1], POLLIN, 0}, {in_fd, POLLOUT, 0}};
+    poll(fds, 3, 50);
     char buffer[65536];
     for (int i = 0; i < 2; ++i) {
       if (fds[i].revents == 0) continue;
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n <= 0) {
         close(fds[i].fd);
-        (i == 0 ? out_open : err_open) = false;
+        fds_open[i] = -1;
       } else {
-        (i == 0 ? outcome.out : outcome.err).append(buffer, static_cast<size_t>(n));
+        sinks[i]->append(buffer, static_cast<size_t>(n));
       }
     }
     if (in_fd >= 0 && fds[2].revents != 0) {
@@ -86,11 +102,23 @@ Outcome RunProcess(const Launch& launch) {
         in_fd = -1;
       }
     }
+    if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      kill(-pid, SIGKILL);
+    }
+    if (!exited && std::chrono::steady_clock::now() > deadline) {
+      timed_out = true;
+      kill(-pid, SIGKILL);
+    }
   }
   if (in_fd >= 0) close(in_fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (!exited) waitpid(pid, &status, 0);
+  kill(-pid, SIGKILL);
+  if (timed_out) {
+    outcome.status = -1;
+  } else {
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
   return outcome;
 }
 
@@ -101,8 +129,13 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  // A browser's helper may still be writing its profile for a moment.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::error_code failed;
+    std::filesystem::remove_all(path_, failed);
+    if (!failed && !std::filesystem::exists(path_)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 std::string TempDir::Write(const std::string& name, const std::string& content) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -8,20 +9,23 @@ namespace testing_support {
 
 // What a finished child process left behind.
 struct Outcome {
-  int status = -1;  // exit status, or 128 + signal number
+  int status = -1;  // exit status, or 128 + signal number; -1 after a time-out
   std::string out;
   std::string err;
 };
 
 struct Launch {
-  std::vector<std::string> argv;           // argv[0] is the program path
+  std::vector<std::string> argv;           // argv[0]: a path, or a name looked up in PATH
   std::string input;                       // written to standard input
   std::map<std::string, std::string> env;  // added to (or replacing in) the environment
   std::vector<std::string> unset;          // removed from the environment
   std::string cwd;                         // empty: the current folder
+  std::chrono::seconds timeout{120};       // then the process group is killed
 };
 
-// Runs a program to its end and collects its output.
+// Runs a program to its end and collects its output. The program runs in a
+// process group of its own, which is killed when it ends, so that helpers it
+// left behind (a browser's) go with it.
 Outcome RunProcess(const Launch& launch);
 
 // A fresh folder below the system's temporary folder, removed with the object.

@@ -2,11 +2,8 @@
 // with poppler and ZXing, as a person holding the PDF would see them.
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,10 +14,10 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pkg/invoice/report/html.hpp"
+#include "tests/process.hpp"
 
 namespace invoice::report {
 namespace {
@@ -28,71 +25,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A fresh directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "hourbook-layout-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    // A browser's helper may still be writing its profile for a moment.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      std::error_code failed;
-      fs::remove_all(path_, failed);
-      if (!failed && !fs::exists(path_)) return;
-      std::this_thread::sleep_for(100ms);
-    }
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
+using testing_support::ReadFile;
+using testing_support::RunProcess;
 
- private:
-  fs::path path_;
-};
-
-// Runs a program with its output in log and returns its exit status; after
-// the timeout its process group is killed and the result is -1.
-int run(const std::vector<std::string>& args, const fs::path& log,
-        std::chrono::seconds timeout = 120s) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (fd >= 0) {
-      dup2(fd, STDOUT_FILENO);
-      dup2(fd, STDERR_FILENO);
-    }
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  if (pid < 0) return -1;
-  setpgid(pid, pid);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
-  bool timedOut = false;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      timedOut = true;
-      kill(-pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  // Helpers the program left behind in its group end with it.
-  kill(-pid, SIGKILL);
-  return !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Runs a tool to its end; its status, or -1 after the time-out.
+int run(std::vector<std::string> args, std::string* output = nullptr) {
+  testing_support::Launch launch;
+  launch.argv = std::move(args);
+  const auto outcome = RunProcess(launch);
+  if (output != nullptr) *output = outcome.out + outcome.err;
+  return outcome.status;
 }
 
 struct Word {
@@ -143,8 +85,8 @@ std::string unescapeXML(std::string_view s) {
 // The pages of a PDF with their word boxes, from pdftotext -bbox-layout.
 std::vector<Page> readPages(const fs::path& pdf, const fs::path& dir) {
   const auto out = dir / "words.html";
-  EXPECT_EQ(run({"pdftotext", "-bbox-layout", pdf.string(), out.string()}, dir / "poppler.log"), 0);
-  const std::string xml = readFile(out);
+  EXPECT_EQ(run({"pdftotext", "-bbox-layout", pdf.string(), out.string()}), 0);
+  const std::string xml = ReadFile(out);
   std::vector<Page> pages;
   for (size_t pos = 0; (pos = xml.find('<', pos)) != xml.npos;) {
     const auto close = xml.find('>', pos);
@@ -169,12 +111,11 @@ std::optional<std::string> scanQR(const fs::path& pdf, int page, const fs::path&
   const auto prefix = dir / fmt::format("page{}", page);
   const auto p = std::to_string(page);
   if (run({"pdftoppm", "-r", "150", "-gray", "-f", p, "-l", p, "-singlefile", pdf.string(),
-           prefix.string()},
-          dir / "poppler.log") != 0) {
+           prefix.string()}) != 0) {
     return std::nullopt;
   }
   // Binary PGM: "P5 <width> <height> <maxval>" and one byte per pixel.
-  const std::string pgm = readFile(prefix.string() + ".pgm");
+  const std::string pgm = ReadFile(prefix.string() + ".pgm");
   std::istringstream header(pgm);
   std::string magic;
   int width = 0, height = 0, maxval = 0;
@@ -252,16 +193,17 @@ TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
   const auto html = ToHTML(report);
   ASSERT_TRUE(html) << html.error().message;
 
-  TempDir dir;
-  const auto document = dir.path() / "invoice.html";
-  const auto pdf = dir.path() / "invoice.pdf";
+  const testing_support::TempDir temp;
+  const fs::path dir = temp.path();
+  const auto document = dir / "invoice.html";
+  const auto pdf = dir / "invoice.pdf";
   std::ofstream(document, std::ios::binary) << *html;
   std::vector<std::string> chromium = {
       "chromium",
       "--headless",
       "--no-pdf-header-footer",
       "--print-to-pdf=" + pdf.string(),
-      "--user-data-dir=" + (dir.path() / "profile").string(),
+      "--user-data-dir=" + (dir / "profile").string(),
       "--disable-gpu",
       "--no-first-run",
       "--disable-background-networking",
@@ -271,8 +213,9 @@ TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
   };
   if (geteuid() == 0) chromium.push_back("--no-sandbox");
   chromium.push_back("file://" + document.string());
-  ASSERT_EQ(run(chromium, dir.path() / "chromium.log"), 0) << readFile(dir.path() / "chromium.log");
-  const auto pages = readPages(pdf, dir.path());
+  std::string log;
+  ASSERT_EQ(run(chromium, &log), 0) << log;
+  const auto pages = readPages(pdf, dir);
   ASSERT_FALSE(pages.empty());
 
   // The payment part appears exactly once, whole on one page.
@@ -336,7 +279,7 @@ TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
   EXPECT_TRUE(pages[billPage + 1].text().starts_with("Details zu den Features"))
       << pages[billPage + 1].text().substr(0, 80);
 
-  const auto scanned = scanQR(pdf, billPage + 1, dir.path());
+  const auto scanned = scanQR(pdf, billPage + 1, dir);
   ASSERT_TRUE(scanned) << "no QR code found on page " << billPage + 1;
   EXPECT_EQ(*scanned, *report.Invoice.qrContent());
 }
