@@ -7,6 +7,35 @@
 
 namespace invoice::report {
 
+namespace {
+
+struct Reference {
+  std::string_view name;  // between "&" and ";"
+  std::string_view text;
+};
+
+constexpr std::array<Reference, 17> references = {{
+    {"amp", "&"},
+    {"lt", "<"},
+    {"gt", ">"},
+    {"quot", "\""},
+    {"apos", "'"},
+    {"nbsp", "\xC2\xA0"},
+    {"ldquo", "\xE2\x80\x9C"},
+    {"rdquo", "\xE2\x80\x9D"},
+    {"lsquo", "\xE2\x80\x98"},
+    {"rsquo", "\xE2\x80\x99"},
+    {"copy", "\xC2\xA9"},
+    {"reg", "\xC2\xAE"},
+    {"trade", "\xE2\x84\xA2"},
+    {"hellip", "\xE2\x80\xA6"},
+    {"mdash", "\xE2\x80\x94"},
+    {"ndash", "\xE2\x80\x93"},
+    {"frasl", "\xE2\x81\x84"},
+}};
+
+}  // namespace
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
 }
@@ -46,6 +75,40 @@ std::string numericReference(std::string_view reference) {
     appendCodePoint(text, static_cast<int32_t>(cp));
   }
   return text;
+}
+
+size_t characterReference(std::string_view s, std::string& text) {
+  size_t semicolon = s.find(';', 1);
+  if (!s.starts_with('&') || semicolon == std::string_view::npos || semicolon > 10) return 0;
+  std::string_view body = s.substr(1, semicolon - 1);
+  if (!body.starts_with('#')) {
+    for (const Reference& r : references) {
+      if (r.name == body) {
+        text = r.text;
+        return semicolon + 1;
+      }
+    }
+    return 0;
+  }
+  text = numericReference(s.substr(0, semicolon + 1));
+  if (text.empty()) return 0;
+  return semicolon + 1;
+}
+
+bool readsAsWritten(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if ((c < 0x20 && c != '\t' && c != '\n' && c != '\f') || c == 0x7F) return false;
+      ++i;
+      continue;
+    }
+    auto [cp, n] = codePoint(text.substr(i));
+    bool noncharacter = (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
+    if (cp < 0xA0 || noncharacter) return false;
+    i += n;
+  }
+  return true;
 }
 
 }  // namespace invoice::report

@@ -107,6 +107,24 @@ TEST_F(Document, RowsDetailsAndSums) {
   EXPECT_THAT(details, HasSubstr("<div>raw</div>"));
 }
 
+TEST_F(Document, HostileRawHTMLNeverReachesTheDocument) {
+  const auto html = render(
+      {billed(1, "Login", 20min,
+              "Text\n\n<script>alert(1)</script>\n\n"
+              "<div style=\"position:fixed;inset:0\" class=\"payer\">IBAN CH00</div>\n\n"
+              "<a href=\"javascript:alert(1)\" onclick=\"x()\">a</a> "
+              "<img src=\"x.png\" onerror=\"alert(1)\"><iframe src=\"https://evil.ch\"></iframe>"),
+       billed(2, "Export", 20min,
+              "- [x] done\n\n[j](javascript:alert(2)) ![i](javascript:alert(3))")});
+  const auto details = between(html, "Details zu den Features</h2>", "</section>");
+  for (const char* hostile : {"<script", "alert(", "position:fixed", "class=\"payer\"", "onclick",
+                              "onerror", "<iframe", "javascript:", "<img"}) {
+    EXPECT_THAT(details, Not(HasSubstr(hostile))) << hostile;
+  }
+  EXPECT_THAT(details, HasSubstr("<div>IBAN CH00</div>"));
+  EXPECT_THAT(details, HasSubstr("<input type=\"checkbox\" checked disabled> done"));
+}
+
 TEST_F(Document, EmptyReport) {
   const auto html = render({});
   EXPECT_THAT(between(html, "<tbody>", "</tbody>"), Not(HasSubstr("<tr")));

@@ -1,7 +1,6 @@
 #include "pkg/invoice/report/html.hpp"
 
 #include "pkg/invoice/report/markdown.hpp"
-#include "pkg/invoice/report/sanitize.hpp"
 #include "pkg/invoice/report/template.hpp"
 #include "platform/htmltemplate.hpp"
 
@@ -45,7 +44,7 @@ platform::Result<std::string> ToHTML(const Report& report) {
     row["Duration"] = TemplateData(fmtDuration(i.Duration));
     row["Price"] = TemplateData(report.applyRate(i.Duration));
     row["Closed"] = TemplateData(i.Closed ? fmtDateTime(*i.Closed) : std::string());
-    row["Description"] = TemplateData(sanitizeHTML(offsetHTags(3, mdToHTML(i.CleanBody()))));
+    row["Description"] = TemplateData(descriptionHTML(i.CleanBody(), 3));
   }
   const auto total = report.Total();
   data["TotalDuration"] = TemplateData(fmtDuration(total));

@@ -3,8 +3,10 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "pkg/invoice/report/mdrender.hpp"
+#include "pkg/invoice/report/sanitize.hpp"
 
 namespace invoice::report {
 
@@ -27,10 +29,25 @@ void normalizeLineEnds(std::string& text) {
   text.resize(to);
 }
 
+// White space as RE2 reads \s.
+bool isPatternSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// Whether a line begins as every task-list line does: white space, "-" or
+// "*", white space, then "[ ]", "[x]" or "[X]". Others cannot match.
+bool mayBeTaskLine(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && isPatternSpace(line[i])) ++i;
+  if (i == line.size() || (line[i] != '-' && line[i] != '*')) return false;
+  size_t marker = i++;
+  while (i < line.size() && isPatternSpace(line[i])) ++i;
+  std::string_view box = line.substr(i, 3);
+  return i > marker + 1 && (box == "[ ]" || box == "[x]" || box == "[X]");
+}
+
 }  // namespace
 
 std::string markdownCheckboxesToHTML(std::string_view markdown) {
-  RE2 checkbox(re2::StringPiece(checkboxPattern.data(), checkboxPattern.size()));
+  std::optional<RE2> checkbox;  // compiled for the first line that may match
   std::string out;
   out.reserve(markdown.size() + 64);
   size_t start = 0;
@@ -39,12 +56,14 @@ std::string markdownCheckboxesToHTML(std::string_view markdown) {
     std::string_view line =
         markdown.substr(start, end == std::string_view::npos ? end : end - start);
     re2::StringPiece prefix, mark, content;
-    // A line without "[" cannot match; skipping it saves a regex call.
-    if (line.find('[') != std::string_view::npos &&
-        RE2::FullMatch(line, checkbox, &prefix, &mark, &content)) {
+    bool candidate = mayBeTaskLine(line);
+    if (candidate && !checkbox) {
+      checkbox.emplace(re2::StringPiece(checkboxPattern.data(), checkboxPattern.size()));
+    }
+    if (candidate && RE2::FullMatch(line, *checkbox, &prefix, &mark, &content)) {
       out.append(prefix.data(), prefix.size());
-      out.append(mark == "x" || mark == "X" ? R"(<input type="checkbox" checked disabled> )"
-                                            : R"(<input type="checkbox" disabled> )");
+      out.append(mark == "x" || mark == "X" ? checkedBox : uncheckedBox);
+      out += ' ';
       out.append(content.data(), content.size());
     } else {
       out.append(line);
@@ -59,24 +78,38 @@ std::string markdownCheckboxesToHTML(std::string_view markdown) {
 std::string mdToHTML(std::string_view markdown) {
   std::string text = markdownCheckboxesToHTML(markdown);
   normalizeLineEnds(text);
-  return renderMarkdown(text);
+  return renderMarkdown(text).html;
+}
+
+std::string descriptionHTML(std::string_view markdown, int headingOffset) {
+  std::string text = markdownCheckboxesToHTML(markdown);
+  normalizeLineEnds(text);
+  Fragment fragment = renderMarkdown(text, true);
+  if (fragment.sanitized) return offsetHTags(headingOffset, fragment.html);
+  // What the allowlist left out may have closed the author's raw HTML (a
+  // quote ending an open attribute): the sanitizer sees the fragment whole.
+  return sanitizeHTML(offsetHTags(headingOffset, renderMarkdown(text).html));
 }
 
 std::string offsetHTags(int offset, std::string_view html) {
-  RE2 heading(re2::StringPiece(headingTagPattern.data(), headingTagPattern.size()));
+  std::optional<RE2> heading;  // compiled for the first tag that may match
   std::string out;
-  out.reserve(html.size());
   re2::StringPiece input(html.data(), html.size());
   re2::StringPiece groups[4];
   auto isH = [](char c) { return c == 'h' || c == 'H'; };
   size_t copied = 0;  // html before this is in out
-  // Every match begins with "<h" or "</h": the pattern is tried, anchored,
-  // only where one of them stands, which finds the same matches from left
-  // to right as an unanchored search.
+  // Every match begins with "<h" or "</h" and a level: the pattern is
+  // tried, anchored, only where one of them stands, which finds the same
+  // matches from left to right as an unanchored search.
   for (size_t pos = html.find('<'); pos != std::string_view::npos; pos = html.find('<', pos)) {
     size_t h = pos + 1 < html.size() && html[pos + 1] == '/' ? pos + 2 : pos + 1;
-    if (h >= html.size() || !isH(html[h]) ||
-        !heading.Match(input, pos, html.size(), RE2::ANCHOR_START, groups, 4)) {
+    bool candidate =
+        h + 1 < html.size() && isH(html[h]) && html[h + 1] >= '1' && html[h + 1] <= '6';
+    if (candidate && !heading) {
+      heading.emplace(re2::StringPiece(headingTagPattern.data(), headingTagPattern.size()));
+      out.reserve(html.size());
+    }
+    if (!candidate || !heading->Match(input, pos, html.size(), RE2::ANCHOR_START, groups, 4)) {
       ++pos;
       continue;
     }

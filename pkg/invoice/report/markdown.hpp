@@ -12,6 +12,12 @@ std::string markdownCheckboxesToHTML(std::string_view markdown);
 // pass first). The result is trusted HTML only after sanitizeHTML.
 std::string mdToHTML(std::string_view markdown);
 
+// The trusted fragment of a description in the document: mdToHTML with its
+// headings moved by headingOffset, sanitized. The sanitizer runs only for
+// fragments that hold raw HTML (or references it decodes itself); the others
+// are written following its allowlist, which gives the same fragment.
+std::string descriptionHTML(std::string_view markdown, int headingOffset);
+
 // Moves every heading tag h1-h6 by offset levels, clamped to 1..6.
 std::string offsetHTags(int offset, std::string_view html);
 

@@ -8,11 +8,13 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "pkg/invoice/report/chars.hpp"
+#include "pkg/invoice/report/sanitize.hpp"
 #include "pkg/invoice/report/typography.hpp"
 #include "platform/htmlescape.hpp"
 
@@ -84,11 +86,12 @@ std::pair<size_t, size_t> findAddress(std::string_view text, size_t from, char b
 // everything but line breaks and replacement characters.
 class Renderer {
  public:
-  explicit Renderer(std::string_view source) : src_(source) {
+  Renderer(std::string_view source, bool allowlist) : src_(source), allowlist_(allowlist) {
     out_.reserve(source.size() + source.size() / 4 + 64);
   }
 
-  std::string run() && {
+  Fragment run() && {
+    sanitized_ = readsAsWritten(src_);
     MD_PARSER parser{};
     parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_PERMISSIVEURLAUTOLINKS |
                    MD_FLAG_LATEXMATHSPANS;
@@ -114,14 +117,15 @@ class Renderer {
     };
     auto size = static_cast<MD_SIZE>(std::min<size_t>(src_.size(), UINT_MAX));
     md_parse(src_.data(), size, &parser, this);
-    return std::move(out_);
+    return {std::move(out_), sanitized_};
   }
 
  private:
   struct OpenSpan {
     MD_SPANTYPE type;
-    size_t outPos;      // where its opening tag starts in out_
-    size_t headingPos;  // the length of headingText_ when it opened
+    size_t outPos;        // where its opening tag starts in out_
+    size_t headingPos;    // the length of headingText_ when it opened
+    bool written = true;  // false for a link left as text
   };
   struct Line {
     size_t pos;  // where the line starts in out_
@@ -175,7 +179,12 @@ class Renderer {
       case MD_BLOCK_CODE: {
         openBlock("<pre><code");
         const MD_ATTRIBUTE& lang = static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->lang;
-        if (lang.size > 0) writeAttribute(" class=\"language-", lang);
+        if (lang.size > 0) {
+          auto value = decoded(lang);
+          if (allowed(!value || isLanguageClass("language-" + *value))) {
+            writeAttribute(" class=\"language-", lang);
+          }
+        }
         out_ += '>';
         break;
       }
@@ -423,21 +432,32 @@ class Renderer {
         break;
       case MD_SPAN_A: {
         auto* a = static_cast<MD_SPAN_A_DETAIL*>(detail);
-        out_ += "<a";
-        writeAttribute(" href=\"", a->href);
-        if (a->title.size > 0) writeAttribute(" title=\"", a->title);
-        if (!isRelative(view(a->href))) out_ += " target=\"_blank\"";
-        out_ += '>';
         linkHref_.assign(view(a->href));
         inLink_ = true;
+        auto href = decoded(a->href);
+        if (!allowed(!href || hrefAllowed(*href))) {
+          spans_.back().written = false;
+          forgetChunk();
+          break;
+        }
+        out_ += "<a";
+        writeAttribute(" href=\"", a->href);
+        if (a->title.size > 0 && allowed(false)) writeAttribute(" title=\"", a->title);
+        if (!isRelative(view(a->href))) out_ += " target=\"_blank\"";
+        out_ += '>';
         break;
       }
-      case MD_SPAN_IMG:
+      case MD_SPAN_IMG: {
+        const MD_ATTRIBUTE& src = static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src;
+        auto value = decoded(src);
+        imageStart_ = out_.size();
+        imageDropped_ = !allowed(!value || srcAllowed(*value));
         out_ += "<img";
-        writeAttribute(" src=\"", static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src);
+        writeAttribute(" src=\"", src);
         out_ += " alt=\"";
         imageDepth_ = 1;
         break;
+      }
       case MD_SPAN_CODE:
         out_ += "<code>";
         break;
@@ -466,6 +486,7 @@ class Renderer {
         const MD_ATTRIBUTE& title = static_cast<MD_SPAN_IMG_DETAIL*>(detail)->title;
         if (title.size > 0) writeAttribute(" title=\"", title);
         out_ += '>';
+        endImage();
         sourcePos_ = unknown;
       }
       return;
@@ -478,7 +499,11 @@ class Renderer {
         leaveEmphasis(span, 2, "<strong>", "</strong>");
         break;
       case MD_SPAN_A:
-        out_ += "</a>";
+        if (span.written) {
+          out_ += "</a>";
+        } else {
+          forgetChunk();
+        }
         inLink_ = false;
         sourcePos_ = unknown;
         break;
@@ -511,10 +536,14 @@ class Renderer {
   // autolinks), so that the fragment stays well-formed.
   void closeSpans(size_t depth) {
     while (spans_.size() > depth) {
-      MD_SPANTYPE type = spans_.back().type;
+      OpenSpan span = spans_.back();
+      MD_SPANTYPE type = span.type;
       spans_.pop_back();
       if (imageDepth_ > 0) {
-        if (type == MD_SPAN_IMG && --imageDepth_ == 0) out_ += "\">";
+        if (type == MD_SPAN_IMG && --imageDepth_ == 0) {
+          out_ += "\">";
+          endImage();
+        }
         continue;
       }
       switch (type) {
@@ -525,7 +554,11 @@ class Renderer {
           out_ += "</strong>";
           break;
         case MD_SPAN_A:
-          out_ += "</a>";
+          if (span.written) {
+            out_ += "</a>";
+          } else {
+            forgetChunk();
+          }
           inLink_ = false;
           break;
         case MD_SPAN_CODE:
@@ -587,6 +620,66 @@ class Renderer {
     }
   }
 
+  // A character reference written as it stands. The allowlist keeps it so
+  // only when it knows the reference and the browser reads its character.
+  void writeReference(std::string_view reference) {
+    out_ += reference;
+    std::string text;
+    if (characterReference(reference, text) != reference.size() || !readsAsWritten(text)) {
+      sanitized_ = false;
+    }
+  }
+
+  // An attribute's value as the browser decodes it; none when a reference
+  // in it is not one the allowlist keeps, which then decides itself.
+  std::optional<std::string> decoded(const MD_ATTRIBUTE& a) {
+    std::string value;
+    if (a.size == 0) return value;
+    if (a.substr_offsets == nullptr || a.substr_types == nullptr) return std::string(view(a));
+    for (unsigned i = 0; a.substr_offsets[i] < a.size; ++i) {
+      std::string_view part(a.text + a.substr_offsets[i],
+                            a.substr_offsets[i + 1] - a.substr_offsets[i]);
+      switch (a.substr_types[i]) {
+        case MD_TEXT_ENTITY: {
+          std::string text;
+          if (characterReference(part, text) != part.size() || !readsAsWritten(text)) {
+            sanitized_ = false;
+            return std::nullopt;
+          }
+          value += text;
+          break;
+        }
+        case MD_TEXT_NULLCHAR:
+          value += replacementCharacter;
+          break;
+        default:
+          value += part;
+          break;
+      }
+    }
+    return value;
+  }
+
+  // Whether to write what the allowlist keeps or not; when written against
+  // it, the fragment needs the sanitizer.
+  bool allowed(bool keeps) {
+    if (!keeps && !allowlist_) sanitized_ = false;
+    return keeps || !allowlist_;
+  }
+
+  // Drops the image just written if the allowlist would.
+  void endImage() {
+    if (!imageDropped_) return;
+    out_.resize(imageStart_);
+    imageDropped_ = false;
+    forgetChunk();
+  }
+
+  // Markup left out still ends the heading text before it, as written markup does.
+  void forgetChunk() {
+    if (inHeading_) lastChunk_.valid = false;
+  }
+
   // Writes opening (' name="' and any fixed start of the value), the
   // attribute escaped, and the closing quote.
   void writeAttribute(std::string_view opening, const MD_ATTRIBUTE& a) {
@@ -606,7 +699,7 @@ class Renderer {
                             a.substr_offsets[i + 1] - a.substr_offsets[i]);
       switch (a.substr_types[i]) {
         case MD_TEXT_ENTITY:
-          out_ += part;
+          writeReference(part);
           break;
         case MD_TEXT_NULLCHAR:
           out_ += replacementCharacter;
@@ -636,11 +729,15 @@ class Renderer {
          std::tie(begin, end) = findAddress(text, from, before)) {
       typography_.append(out_, text.substr(from, begin - from));
       std::string_view address = text.substr(begin, end - begin);
-      out_ += "<a href=\"";
-      platform::AppendEscapedHTML(out_, address);
-      out_ += "\" target=\"_blank\">";
-      platform::AppendEscapedHTML(out_, address);
-      out_ += "</a>";
+      if (allowed(hrefAllowed(address))) {
+        out_ += "<a href=\"";
+        platform::AppendEscapedHTML(out_, address);
+        out_ += "\" target=\"_blank\">";
+        platform::AppendEscapedHTML(out_, address);
+        out_ += "</a>";
+      } else {
+        platform::AppendEscapedHTML(out_, address);
+      }
       typography_.skipped(address);
       from = end;
     }
@@ -665,7 +762,7 @@ class Renderer {
   void writeAltText(MD_TEXTTYPE type, std::string_view text) {
     switch (type) {
       case MD_TEXT_ENTITY:
-        out_ += text;
+        writeReference(text);
         break;
       case MD_TEXT_NULLCHAR:
         out_ += replacementCharacter;
@@ -715,7 +812,7 @@ class Renderer {
         if (inHeading_) headingText_ += ' ';
         break;
       case MD_TEXT_ENTITY:
-        out_ += text;
+        writeReference(text);
         typography_.skipped(text == "&nbsp;" ? " " : "x");
         if (inHeading_) {
           std::string decoded = numericReference(text);
@@ -729,6 +826,7 @@ class Renderer {
         break;
       case MD_TEXT_HTML:
         out_ += text;
+        if (text != checkedBox && text != uncheckedBox && text != "\n") sanitized_ = false;
         break;
       case MD_TEXT_LATEXMATH: {
         // md4c hands a line break inside a formula over as a blank.
@@ -747,7 +845,11 @@ class Renderer {
   }
 
   std::string_view src_;
+  bool allowlist_;
   std::string out_;
+  bool sanitized_ = true;  // see Fragment
+  size_t imageStart_ = 0;  // where the image being written starts in out_
+  bool imageDropped_ = false;
   Typography typography_;
   std::vector<OpenSpan> spans_;
   std::vector<size_t> blockSpans_;  // the number of open spans when each open block began
@@ -794,6 +896,8 @@ std::string headingID(std::string_view text) {
   return id.empty() ? "empty" : id;
 }
 
-std::string renderMarkdown(std::string_view markdown) { return Renderer(markdown).run(); }
+Fragment renderMarkdown(std::string_view markdown, bool allowlist) {
+  return Renderer(markdown, allowlist).run();
+}
 
 }  // namespace invoice::report

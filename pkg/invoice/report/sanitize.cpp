@@ -159,26 +159,6 @@ std::string scheme(std::string_view url) {
   return {};
 }
 
-bool hrefAllowed(std::string_view href) {
-  std::string url = cleanURL(href);
-  // "//host" and its backslash spellings leave for another host.
-  auto slash = [](char c) { return c == '/' || c == '\\'; };
-  if (url.size() >= 2 && slash(url[0]) && slash(url[1])) return false;
-  std::string s = scheme(url);
-  return s.empty() || s == "http" || s == "https" || s == "mailto";
-}
-
-bool srcAllowed(std::string_view src) {
-  std::string url = cleanURL(src);
-  std::string s = scheme(url);
-  return s == "http" || s == "https" || equalsIgnoringCase(url.substr(0, 11), "data:image/");
-}
-
-bool isLanguageClass(std::string_view value) {
-  return value.starts_with("language-") && value.size() > 9 &&
-         value.find_first_of(" \t\n\f\r") == std::string_view::npos;
-}
-
 const GumboAttribute* attribute(const GumboElement& element, const char* name) {
   return gumbo_get_attribute(&element.attributes, name);
 }
@@ -229,53 +209,6 @@ Treatment treatment(const GumboElement& element) {
   }
 }
 
-struct Reference {
-  std::string_view name;  // between "&" and ";"
-  std::string_view text;
-};
-
-// The named references our own HTML writes, and the common ones of descriptions.
-constexpr std::array<Reference, 17> references = {{
-    {"amp", "&"},
-    {"lt", "<"},
-    {"gt", ">"},
-    {"quot", "\""},
-    {"apos", "'"},
-    {"nbsp", "\xC2\xA0"},
-    {"ldquo", "\xE2\x80\x9C"},
-    {"rdquo", "\xE2\x80\x9D"},
-    {"lsquo", "\xE2\x80\x98"},
-    {"rsquo", "\xE2\x80\x99"},
-    {"copy", "\xC2\xA9"},
-    {"reg", "\xC2\xAE"},
-    {"trade", "\xE2\x84\xA2"},
-    {"hellip", "\xE2\x80\xA6"},
-    {"mdash", "\xE2\x80\x94"},
-    {"ndash", "\xE2\x80\x93"},
-    {"frasl", "\xE2\x81\x84"},
-}};
-
-// The character reference at the start of s ("&name;", "&#65;", "&#x41;"):
-// its length and, in text, the characters it stands for; length 0 if there is
-// none that we know.
-size_t reference(std::string_view s, std::string& text) {
-  size_t semicolon = s.find(';', 1);
-  if (semicolon == std::string_view::npos || semicolon > 10) return 0;
-  std::string_view body = s.substr(1, semicolon - 1);
-  if (!body.starts_with('#')) {
-    for (const Reference& r : references) {
-      if (r.name == body) {
-        text = r.text;
-        return semicolon + 1;
-      }
-    }
-    return 0;
-  }
-  text = numericReference(s.substr(0, semicolon + 1));
-  if (text.empty()) return 0;
-  return semicolon + 1;
-}
-
 // Appends decoded text escaped. Where the source spelt characters as a
 // reference that stands for exactly them, the reference is kept, so that
 // markup written by our renderer comes out as it went in. The source piece
@@ -287,7 +220,7 @@ void appendText(std::string& out, std::string_view text, std::string_view source
   std::string expansion;
   while (i < text.size() && j < source.size()) {
     if (source[j] == '&') {
-      size_t length = reference(source.substr(j), expansion);
+      size_t length = characterReference(source.substr(j), expansion);
       if (length > 0 && text.substr(i).starts_with(expansion)) {
         out.append(source.substr(j, length));
         i += expansion.size();
@@ -403,6 +336,26 @@ std::string rebuild(const GumboNode& root) {
 }
 
 }  // namespace
+
+bool hrefAllowed(std::string_view href) {
+  std::string url = cleanURL(href);
+  // "//host" and its backslash spellings leave for another host.
+  auto slash = [](char c) { return c == '/' || c == '\\'; };
+  if (url.size() >= 2 && slash(url[0]) && slash(url[1])) return false;
+  std::string s = scheme(url);
+  return s.empty() || s == "http" || s == "https" || s == "mailto";
+}
+
+bool srcAllowed(std::string_view src) {
+  std::string url = cleanURL(src);
+  std::string s = scheme(url);
+  return s == "http" || s == "https" || equalsIgnoringCase(url.substr(0, 11), "data:image/");
+}
+
+bool isLanguageClass(std::string_view value) {
+  return value.starts_with("language-") && value.size() > 9 &&
+         value.find_first_of(" \t\n\f\r") == std::string_view::npos;
+}
 
 std::string sanitizeHTML(std::string_view fragment) {
   if (fragment.empty()) return {};

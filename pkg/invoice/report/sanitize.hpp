@@ -10,4 +10,14 @@ namespace invoice::report {
 // well-formed whatever came in.
 std::string sanitizeHTML(std::string_view fragment);
 
+// The allowlist's rules for attribute values, decoded. Our Markdown writer
+// follows them too, so that what it writes comes out of sanitizeHTML as it
+// went in.
+// The href of a link: http, https, mailto or relative, not to another host.
+bool hrefAllowed(std::string_view href);
+// The src of an image: http, https or data:image/.
+bool srcAllowed(std::string_view src);
+// The class of code: "language-" and a name without blanks.
+bool isLanguageClass(std::string_view value);
+
 }  // namespace invoice::report

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pkg/invoice/report/markdown.hpp"
+#include "pkg/invoice/report/mdrender.hpp"
 
 namespace invoice::report {
 namespace {
@@ -126,6 +127,62 @@ TEST(Sanitize, RenderedMarkdownIsWellFormed) {
                                "Term *a\n: b*\n\nT\n: d"}) {
     std::string fragment = mdToHTML(markdown);
     EXPECT_EQ(sanitizeHTML(fragment), fragment) << markdown;
+  }
+}
+
+// The document renders descriptions without raw HTML following the allowlist
+// and leaves out the sanitizer; that must give what sanitizing gives.
+TEST(Sanitize, DescriptionsWithoutRawHTMLNeedNoSanitizing) {
+  const char* descriptions[] = {
+      "# Setup {#install}\n## Notes\n## Notes\nUnder\n=====\n#### Deep *em* `code`",
+      "- a\n- b\n  1. c\n  2. d\n\n3. e\n4. f\n\n+ g",
+      "- [x] Done\n* [ ] Open\n  * [X]   Big step\n- [ ]\n-\t[ ]\xC2\xA0nbsp",
+      "| a | b | c | d |\n|:--|:-:|--:|---|\n| 1 | `x|y` | **3** | [l](https://l.ch) |",
+      "```go extra\nif a < b && c {}\n```\n~~~\nx\n~~~\n\n    indented\n\n`a -- \"b\"`",
+      "``` a&amp;b\nq\n```\n``` &#32;x\nq\n```",
+      "[a](http://x.ch) [b](#top) [c](/p) [d](//h.ch) [e](./r) [f](../r) [g]() [h](/\\evil.ch)",
+      "[t](http://x.ch \"Title & co\") [r]\n\n[r]: https://r.ch 'T'",
+      "[j](javascript:alert(1)) [J](JaVaScRiPt:x) [e](&#106;avascript:x) [t](java&#9;script:x)",
+      "[f](file:///etc/passwd) [p](ftp://f.ch/x) [v](vbscript:x) [d](data:text/html,x) "
+      "[m](mailto:a@b.ch) [q](http://x.ch?a=1&amp;b=2)",
+      "![i](https://i.ch/x.png \"T\") ![d](data:image/png;base64,AA) ![j](javascript:x) "
+      "![r](/x.png) ![h](//h.ch/x.png) ![t](data:text/html,x) "
+      "[![in](http://i.ch/a.png)](http://l.ch)",
+      "# Title {#x}![j](javascript:y)\n# [T {#y}](javascript:z)\n# T {#z}[](ftp://f.ch)",
+      "see https://a.ch/x--y, HTTP://X.ch/a. file:///etc/x ftp://f.ch/x mailto:a@b.ch "
+      "<https://auto.ch/> <mailto:x@y.ch> www.example.com a@b.ch",
+      "$x^2 < 1$ and\n\n$$\na\nb\n$$",
+      "Term\n: one\n:\ttwo\ncont\nNext\n: three",
+      "&copy; &#65; &#x41; &nbsp; &amp; &lt; &hellip;",
+      "\"Hi,\" she said, 'it's' -- --- ... . . . (c) (R) (tm) 1/2 12/2025 1/2/2025",
+      "foo*bar*baz *a*, **b**. _c_ ***d*** ~~gone~~\n> quote\n\n---\nline  \nbreak\\\nend",
+      "Ünïcödé ß € \xF0\x9D\x84\x9E, tab\tform\ffeed",
+  };
+  for (const char* d : descriptions) {
+    EXPECT_TRUE(renderMarkdown(markdownCheckboxesToHTML(d), true).sanitized) << d;
+    std::string html = descriptionHTML(d, 3);
+    EXPECT_EQ(sanitizeHTML(html), html) << d;
+    EXPECT_EQ(html, sanitizeHTML(offsetHTags(3, mdToHTML(d)))) << d;
+  }
+}
+
+// Raw HTML, references the allowlist decodes on its own and text a browser
+// reads otherwise still go through the sanitizer.
+TEST(Sanitize, OtherDescriptionsAreSanitized) {
+  const char* descriptions[] = {
+      "<div>raw</div>\n\nx <b onclick=\"y()\">y</b> <script>alert(1)</script>",
+      "- [x] <span class=\"payer\">p</span>",
+      // The allowlist leaves out an image; with it went the quote that
+      // closed the author's open attribute.
+      "<div style=\"p\n\n![x](//h.ch/x.png)\n> ``a ` b\n\n- [ ] *a*\n\n#Setup",
+      "&eacute; &foo; &#128; &#1;",
+      "[e](http://x.ch/&eacute;) ![u](http://i.ch/&#128;.png)\n```&auml;\nq\n```",
+      "bad \xFF bytes, \xC0\xAF overlong, \xED\xA0\x80 surrogate",
+      "controls \x01\x7F \xC2\x85 \xEF\xBF\xBF",
+  };
+  for (const char* d : descriptions) {
+    EXPECT_FALSE(renderMarkdown(markdownCheckboxesToHTML(d), true).sanitized) << d;
+    EXPECT_EQ(descriptionHTML(d, 3), sanitizeHTML(offsetHTags(3, mdToHTML(d)))) << d;
   }
 }
 
