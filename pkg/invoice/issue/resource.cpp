@@ -40,6 +40,21 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
+bool IsUTF8(std::string_view s) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  for (size_t i = 0; i < s.size();) {
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    utf8proc_int32_t c = 0;
+    const auto n = utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(s.size() - i), &c);
+    if (n <= 0) return false;
+    i += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string Issue::Shorthand() const {
@@ -55,8 +70,23 @@ std::string Issue::Shorthand() const {
 }
 
 std::string Issue::CleanBody() const {
+  // A match begins at the first "```info" and needs a fence after it.
+  const std::string_view body = Body;
+  const size_t info = body.find("```info");
+  if (info == body.npos) return Body;
+  const size_t fence = body.find("```", info + 7);
+  if (fence == body.npos) return Body;
   const RE2 pattern(R"re((?s)```info(.*?)```(.*))re");
   re2::StringPiece rest;
+  // Where the text after that fence is valid UTF-8, (.*) takes all of it:
+  // matching from the block to the fence gives the same result without a
+  // pass over the rest. It fails only on invalid UTF-8 in the block.
+  if (const std::string_view tail = body.substr(fence + 3); IsUTF8(tail)) {
+    re2::StringPiece groups[3];
+    if (pattern.Match(Body, info, fence + 3, RE2::ANCHOR_START, groups, 3)) {
+      return std::string(platform::TrimSpace(tail));
+    }
+  }
   if (!RE2::PartialMatch(Body, pattern, nullptr, &rest)) return Body;
   return std::string(platform::TrimSpace({rest.data(), rest.size()}));
 }
