@@ -3,6 +3,8 @@
 #include <gumbo.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -335,6 +337,59 @@ std::string rebuild(const GumboNode& root) {
   return out;
 }
 
+// The memory of one parse. Gumbo makes many small allocations and frees them
+// one by one at the end; the small ones come from a few blocks and go with
+// them. All of it is zeroed: gumbo 0.10 leaves the quirks mode of a
+// fragment's document unset, and zero is the no-quirks mode that a fragment
+// of our "<!doctype html>" document has.
+class ParseMemory {
+ public:
+  ParseMemory() = default;
+  ParseMemory(const ParseMemory&) = delete;
+  ParseMemory& operator=(const ParseMemory&) = delete;
+  ~ParseMemory() {
+    for (std::byte* block : blocks_) std::free(block);
+  }
+
+  static void* allocate(void* self, size_t size) {
+    return static_cast<ParseMemory*>(self)->get(size);
+  }
+  static void release(void*, void* p) {
+    if (p == nullptr) return;
+    auto* header = static_cast<std::byte*>(p) - headerSize;
+    if (std::to_integer<int>(*header) == fromHeap) std::free(header);
+  }
+
+ private:
+  // Each piece is preceded by a header whose first byte says where it came from.
+  static constexpr size_t headerSize = alignof(std::max_align_t);
+  static constexpr int fromHeap = 1;
+  static constexpr size_t blockSize = 64 * 1024;
+  static constexpr size_t largeSize = 4 * 1024;  // larger pieces come from the heap
+
+  void* get(size_t size) {
+    size = (size + headerSize - 1) / headerSize * headerSize + headerSize;
+    if (size > largeSize) {
+      auto* piece = static_cast<std::byte*>(std::calloc(1, size));
+      if (piece == nullptr) return nullptr;
+      *piece = std::byte{fromHeap};
+      return piece + headerSize;
+    }
+    if (blocks_.empty() || used_ + size > blockSize) {
+      auto* block = static_cast<std::byte*>(std::calloc(1, blockSize));
+      if (block == nullptr) return nullptr;
+      blocks_.push_back(block);
+      used_ = 0;
+    }
+    std::byte* piece = blocks_.back() + used_;
+    used_ += size;
+    return piece + headerSize;
+  }
+
+  std::vector<std::byte*> blocks_;
+  size_t used_ = 0;  // of the last block
+};
+
 }  // namespace
 
 bool hrefAllowed(std::string_view href) {
@@ -359,7 +414,11 @@ bool isLanguageClass(std::string_view value) {
 
 std::string sanitizeHTML(std::string_view fragment) {
   if (fragment.empty()) return {};
+  ParseMemory memory;
   GumboOptions options = kGumboDefaultOptions;
+  options.allocator = ParseMemory::allocate;
+  options.deallocator = ParseMemory::release;
+  options.userdata = &memory;
   options.fragment_context = GUMBO_TAG_DIV;
   options.max_errors = 0;
   auto destroy = [&options](GumboOutput* output) { gumbo_destroy_output(&options, output); };

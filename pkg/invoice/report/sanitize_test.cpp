@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pkg/invoice/report/markdown.hpp"
 #include "pkg/invoice/report/mdrender.hpp"
@@ -188,6 +190,23 @@ TEST(Sanitize, OtherDescriptionsAreSanitized) {
 
 TEST(Sanitize, RawDivReachesTheFragmentUnchanged) {
   EXPECT_EQ(sanitizeHTML(offsetHTags(3, mdToHTML("<div>raw</div>"))), "<div>raw</div>\n");
+}
+
+// A table closes an open paragraph unless the document is in quirks mode,
+// which ours is not. The HTML parser leaves that mode to whatever its memory
+// held, so the heap is first filled with the value that means quirks.
+TEST(Sanitize, ParsesInNoQuirksModeWhateverTheHeapHeld) {
+  std::vector<void*> used;
+  for (size_t size = 16; size <= 512; size += 16) {
+    for (int n = 0; n < 4; ++n) {
+      auto* p = static_cast<int*>(std::malloc(size));
+      for (size_t i = 0; i < size / sizeof(int); ++i) p[i] = 1;
+      used.push_back(p);
+    }
+  }
+  for (void* p : used) std::free(p);
+  EXPECT_EQ(sanitizeHTML("<p>a<table><tr><td>b</td></tr></table>"),
+            "<p>a</p><table><tbody><tr><td>b</td></tr></tbody></table>");
 }
 
 TEST(Sanitize, KeepsLeadingLineFeedOfPre) {
