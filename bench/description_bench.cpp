@@ -13,9 +13,12 @@ namespace {
 using namespace invoice::report;
 
 // A description of about 2 KB as issues are written: headings, prose with
-// emphasis, links and code, a task list, a table and a code block.
+// emphasis, links and code, a task list, a table and a code block. One in
+// ten holds raw HTML as well, which takes it through the sanitizer.
 std::string description(int n) {
   std::string md = "## Summary of issue " + std::to_string(n) + "\n\n";
+  if (n % 10 == 0)
+    md += "<details><summary>Log</summary>\n\nPress <kbd>F5</kbd>.\n\n</details>\n\n";
   md +=
       "The export of the \"monthly\" report failed when a customer had *no* open items. "
       "This change fixes the query and adds a check -- see the discussion in "
@@ -77,13 +80,20 @@ void BM_Report1000(benchmark::State& state) {
   for (const auto& d : all) bytes += d.size();
   for (auto _ : state) {
     for (const auto& d : all) {
-      benchmark::DoNotOptimize(sanitizeHTML(offsetHTags(3, mdToHTML(d))));
+      benchmark::DoNotOptimize(descriptionHTML(d, 3));
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   state.counters["bytes_per_description"] = static_cast<double>(bytes) / 1000;
 }
 BENCHMARK(BM_Report1000)->Unit(benchmark::kMillisecond);
+
+// One description without and one with raw HTML, whole.
+void BM_DescriptionHTML(benchmark::State& state) {
+  std::string md = description(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(descriptionHTML(md, 3));
+}
+BENCHMARK(BM_DescriptionHTML)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // The steps one by one, for one description.
 void BM_MdToHTML(benchmark::State& state) {

@@ -12,8 +12,20 @@ namespace {
 using namespace std::chrono_literals;
 using namespace invoice;
 
-// About 2 KB of the Markdown people write in issue descriptions.
+// About 2 KB of the Markdown people write in issue descriptions, after the
+// info block: headings, a task list and a plain list, a table with aligned
+// columns, a fenced code block, links, an autolink, a quote, emphasis, code
+// spans and typography. One description in ten holds raw HTML as well (a
+// details block with keyboard keys), which takes it through the sanitizer.
 std::string description(int n) {
+  const std::string_view raw = n % 10 == 0 ? R"(<details><summary>Protokoll</summary>
+
+Mit <kbd>Ctrl</kbd>+<kbd>R</kbd> neu laden.
+
+</details>
+
+)"
+                                           : "";
   return fmt::format(R"md(```info
 duration: 1h 30min
 ```
@@ -36,6 +48,7 @@ die Seiten `/login` und `/settings/security`.
 | Chrome | 120 | ok |
 | Safari | 17.2 | teilweise |
 
+{2}
 ```go
 func (s *Server) finishLogin(w http.ResponseWriter, r *http.Request) {{
 	cred, err := s.webauthn.FinishLogin(user, session, r)
@@ -73,7 +86,7 @@ Aufwand wie geschätzt; die Migration der bestehenden Konten folgt in #{1}.
 Offene Punkte: Texte für die Hilfe, Übersetzung ins Französische, Rückmeldung
 von der Buchhaltung zur Abrechnung der Stunden 1/2 und 3/4.
 )md",
-                     n, n + 1);
+                     n, n + 1, raw);
 }
 
 void BM_Document(benchmark::State& state) {
@@ -110,5 +123,24 @@ void BM_Document(benchmark::State& state) {
   state.counters["html_kb"] = static_cast<double>(bytes) / 1024;
 }
 BENCHMARK(BM_Document)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Parts of the document on their own: the description without its info
+// block, and the QR bill.
+void BM_CleanBody(benchmark::State& state) {
+  issue::Issue is;
+  is.Body = description(1);
+  for (auto _ : state) benchmark::DoNotOptimize(is.CleanBody());
+}
+BENCHMARK(BM_CleanBody)->Unit(benchmark::kMicrosecond);
+
+void BM_QRBill(benchmark::State& state) {
+  model::Entity company;
+  company.Name = "Muster Software GmbH";
+  company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
+  company.IBAN = "CH93 0076 2011 6238 5295 7";
+  const auto report = report::New({}, company, &company, 120);
+  for (auto _ : state) benchmark::DoNotOptimize(report.Invoice.HTML());
+}
+BENCHMARK(BM_QRBill)->Unit(benchmark::kMillisecond);
 
 }  // namespace
