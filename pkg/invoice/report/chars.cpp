@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace invoice::report {
 
@@ -95,18 +96,42 @@ size_t characterReference(std::string_view s, std::string& text) {
   return semicolon + 1;
 }
 
+namespace {
+
+// Whether the eight bytes at p are printable ASCII: none with the high bit,
+// none below a blank, none a DEL.
+bool printable8(const char* p) {
+  constexpr uint64_t ones = 0x0101010101010101;
+  constexpr uint64_t high = ones * 0x80;
+  uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+  uint64_t del = v ^ (ones * 0x7F);
+  return (v & high) == 0 && ((v - ones * 0x20) & ~v & high) == 0 &&
+         ((del - ones) & ~del & high) == 0;
+}
+
+}  // namespace
+
 bool readsAsWritten(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if ((c < 0x20 && c != '\t' && c != '\n' && c != '\f') || c == 0x7F) return false;
-      ++i;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (i + 8 <= text.size() && printable8(text.data() + i)) {
+      i += 8;
       continue;
     }
-    auto [cp, n] = codePoint(text.substr(i));
-    bool noncharacter = (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
-    if (cp < 0xA0 || noncharacter) return false;
-    i += n;
+    // Character by character until past the eight bytes that were not all plain.
+    for (size_t stop = std::min(i + 8, text.size()); i < stop;) {
+      auto c = static_cast<unsigned char>(text[i]);
+      if (c < 0x80) {
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\f') || c == 0x7F) return false;
+        ++i;
+        continue;
+      }
+      auto [cp, n] = codePoint(text.substr(i));
+      bool noncharacter = (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
+      if (cp < 0xA0 || noncharacter) return false;
+      i += n;
+    }
   }
   return true;
 }

@@ -17,8 +17,9 @@ constexpr std::string_view headingTagPattern = R"((?i)<(/?)h([1-6])(\s[^>]*)?>)"
 
 // Carriage return plus line feed, and a lone carriage return, become "\n".
 void normalizeLineEnds(std::string& text) {
-  size_t to = 0;
-  for (size_t from = 0; from < text.size(); ++from) {
+  size_t to = text.find('\r');
+  if (to == std::string::npos) return;
+  for (size_t from = to; from < text.size(); ++from) {
     if (text[from] == '\r') {
       if (from + 1 < text.size() && text[from + 1] == '\n') ++from;
       text[to++] = '\n';
@@ -84,8 +85,10 @@ std::string mdToHTML(std::string_view markdown) {
 std::string descriptionHTML(std::string_view markdown, int headingOffset) {
   std::string text = markdownCheckboxesToHTML(markdown);
   normalizeLineEnds(text);
-  Fragment fragment = renderMarkdown(text, true);
-  if (fragment.sanitized) return offsetHTags(headingOffset, fragment.html);
+  // A sanitized fragment holds no heading tags but those of the writer,
+  // which moves them itself as offsetHTags would.
+  Fragment fragment = renderMarkdown(text, {.allowlist = true, .headingOffset = headingOffset});
+  if (fragment.sanitized) return std::move(fragment.html);
   // What the allowlist left out may have closed the author's raw HTML (a
   // quote ending an open attribute): the sanitizer sees the fragment whole.
   return sanitizeHTML(offsetHTags(headingOffset, renderMarkdown(text).html));
@@ -114,7 +117,7 @@ std::string offsetHTags(int offset, std::string_view html) {
       continue;
     }
     out.append(html.substr(copied, pos - copied));
-    long newLevel = std::clamp(static_cast<long>(groups[2][0] - '0') + offset, 1L, 6L);
+    int newLevel = shiftedLevel(groups[2][0] - '0', offset);
     out += '<';
     out.append(groups[1].data(), groups[1].size());
     out += 'h';

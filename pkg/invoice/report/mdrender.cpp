@@ -86,7 +86,8 @@ std::pair<size_t, size_t> findAddress(std::string_view text, size_t from, char b
 // everything but line breaks and replacement characters.
 class Renderer {
  public:
-  Renderer(std::string_view source, bool allowlist) : src_(source), allowlist_(allowlist) {
+  Renderer(std::string_view source, Writing writing)
+      : src_(source), allowlist_(writing.allowlist), headingOffset_(writing.headingOffset) {
     out_.reserve(source.size() + source.size() / 4 + 64);
   }
 
@@ -284,7 +285,8 @@ class Renderer {
   void enterHeading(unsigned level) {
     openBlock("<h");
     headingStart_ = out_.size() - 2;
-    headingLevel_ = static_cast<char>('0' + std::clamp(level, 1u, 6u));
+    headingLevel_ = static_cast<char>(
+        '0' + shiftedLevel(static_cast<int>(std::clamp(level, 1u, 6u)), headingOffset_));
     out_ += headingLevel_;
     out_ += '>';
     inHeading_ = true;
@@ -846,6 +848,7 @@ class Renderer {
 
   std::string_view src_;
   bool allowlist_;
+  int headingOffset_;
   std::string out_;
   bool sanitized_ = true;  // see Fragment
   size_t imageStart_ = 0;  // where the image being written starts in out_
@@ -896,8 +899,12 @@ std::string headingID(std::string_view text) {
   return id.empty() ? "empty" : id;
 }
 
-Fragment renderMarkdown(std::string_view markdown, bool allowlist) {
-  return Renderer(markdown, allowlist).run();
+Fragment renderMarkdown(std::string_view markdown, Writing writing) {
+  return Renderer(markdown, writing).run();
+}
+
+int shiftedLevel(int level, int offset) {
+  return static_cast<int>(std::clamp(static_cast<long>(level) + offset, 1L, 6L));
 }
 
 }  // namespace invoice::report

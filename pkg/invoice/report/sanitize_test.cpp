@@ -161,7 +161,7 @@ TEST(Sanitize, DescriptionsWithoutRawHTMLNeedNoSanitizing) {
       "Ünïcödé ß € \xF0\x9D\x84\x9E, tab\tform\ffeed",
   };
   for (const char* d : descriptions) {
-    EXPECT_TRUE(renderMarkdown(markdownCheckboxesToHTML(d), true).sanitized) << d;
+    EXPECT_TRUE(renderMarkdown(markdownCheckboxesToHTML(d), {.allowlist = true}).sanitized) << d;
     std::string html = descriptionHTML(d, 3);
     EXPECT_EQ(sanitizeHTML(html), html) << d;
     EXPECT_EQ(html, sanitizeHTML(offsetHTags(3, mdToHTML(d)))) << d;
@@ -183,7 +183,7 @@ TEST(Sanitize, OtherDescriptionsAreSanitized) {
       "controls \x01\x7F \xC2\x85 \xEF\xBF\xBF",
   };
   for (const char* d : descriptions) {
-    EXPECT_FALSE(renderMarkdown(markdownCheckboxesToHTML(d), true).sanitized) << d;
+    EXPECT_FALSE(renderMarkdown(markdownCheckboxesToHTML(d), {.allowlist = true}).sanitized) << d;
     EXPECT_EQ(descriptionHTML(d, 3), sanitizeHTML(offsetHTags(3, mdToHTML(d)))) << d;
   }
 }

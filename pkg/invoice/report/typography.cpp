@@ -27,6 +27,23 @@ size_t sign(std::string_view s, std::string_view& reference) {
   return 0;
 }
 
+bool isFractionBoundary(char c) { return c == '\0' || isSpace(c) || (isPunct(c) && c != '/'); }
+
+// Whether c, after the character before, may begin a quote, sign, ellipsis,
+// dash or fraction.
+bool mayStartReplacement(char c, char before) {
+  switch (c) {
+    case '"':
+    case '\'':
+    case '(':
+    case '.':
+    case '-':
+      return true;
+    default:
+      return isDigit(c) && isFractionBoundary(before);
+  }
+}
+
 }  // namespace
 
 bool Typography::opensQuote(char next) const {
@@ -35,9 +52,7 @@ bool Typography::opensQuote(char next) const {
   return afterOpening && !isSpace(next);
 }
 
-bool Typography::fractionBoundaryBefore() const {
-  return prev_ == '\0' || isSpace(prev_) || (isPunct(prev_) && prev_ != '/');
-}
+bool Typography::fractionBoundaryBefore() const { return isFractionBoundary(prev_); }
 
 void Typography::append(std::string& out, std::string_view text) {
   size_t plain = 0;  // start of the text not written yet
@@ -51,6 +66,14 @@ void Typography::append(std::string& out, std::string_view text) {
     prevOpened_ = opened;
   };
   while (i < text.size()) {
+    // Characters that start no replacement go by in one run.
+    size_t run = i;
+    while (i < text.size() && !mayStartReplacement(text[i], i > 0 ? text[i - 1] : prev_)) ++i;
+    if (i > run) {
+      prev_ = text[i - 1];
+      prevOpened_ = false;
+      if (i == text.size()) break;
+    }
     char c = text[i];
     std::string_view rest = text.substr(i);
     switch (c) {
