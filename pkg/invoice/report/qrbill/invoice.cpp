@@ -117,9 +117,18 @@ platform::Result<std::string> Invoice::GetQR() const {
   } catch (const std::length_error& e) {
     return platform::fail(fmt::format("error while encoding qr code: {}", e.what()));
   }
-  const int n = qr->getSize();
+  // The modules row by row, and the module under each pixel column (or row).
+  const auto n = static_cast<size_t>(qr->getSize());
+  std::vector<std::uint8_t> modules(n * n);
+  for (size_t y = 0; y < n; ++y) {
+    for (size_t x = 0; x < n; ++x) {
+      modules[y * n + x] = qr->getModule(static_cast<int>(x), static_cast<int>(y)) ? 1 : 0;
+    }
+  }
+  std::vector<size_t> cell(qrImageSize);
+  for (size_t p = 0; p < cell.size(); ++p) cell[p] = p * n / qrImageSize;
   const std::string png = HB_TRY(encodePNG(qrImageSize, qrImageSize, [&](int x, int y) {
-    return qr->getModule(x * n / qrImageSize, y * n / qrImageSize);
+    return modules[cell[static_cast<size_t>(y)] * n + cell[static_cast<size_t>(x)]] != 0;
   }));
   return fmt::format("data:image/png;base64,{}", platform::EncodeBase64(png));
 }
