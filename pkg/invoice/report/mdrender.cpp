@@ -24,6 +24,10 @@ namespace {
 
 constexpr size_t unknown = std::string_view::npos;
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
+// Around markup that the allowlist removes, while writing; a text that holds
+// them is never written following the allowlist.
+constexpr char cutStart = '\x01';
+constexpr char cutEnd = '\x02';
 
 // Whether emphasis may close before the text rest: at its end, before white
 // space or punctuation; not before a letter, digit or combining mark.
@@ -93,6 +97,8 @@ class Renderer {
 
   Fragment run() && {
     sanitized_ = readsAsWritten(src_);
+    // The marks of markup to cut cannot stand in such a text.
+    if (!sanitized_) allowlist_ = false;
     MD_PARSER parser{};
     parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_PERMISSIVEURLAUTOLINKS |
                    MD_FLAG_LATEXMATHSPANS;
@@ -118,15 +124,16 @@ class Renderer {
     };
     auto size = static_cast<MD_SIZE>(std::min<size_t>(src_.size(), UINT_MAX));
     md_parse(src_.data(), size, &parser, this);
+    if (cuts_) cutMarked();
     return {std::move(out_), sanitized_};
   }
 
  private:
   struct OpenSpan {
     MD_SPANTYPE type;
-    size_t outPos;        // where its opening tag starts in out_
-    size_t headingPos;    // the length of headingText_ when it opened
-    bool written = true;  // false for a link left as text
+    size_t outPos;      // where its opening tag starts in out_
+    size_t headingPos;  // the length of headingText_ when it opened
+    bool cut = false;   // a link that the allowlist leaves as text
   };
   struct Line {
     size_t pos;  // where the line starts in out_
@@ -182,9 +189,9 @@ class Renderer {
         const MD_ATTRIBUTE& lang = static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->lang;
         if (lang.size > 0) {
           auto value = decoded(lang);
-          if (allowed(!value || isLanguageClass("language-" + *value))) {
-            writeAttribute(" class=\"language-", lang);
-          }
+          bool cut = beginCut(!value || isLanguageClass("language-" + *value));
+          writeAttribute(" class=\"language-", lang);
+          endCut(cut);
         }
         out_ += '>';
         break;
@@ -434,26 +441,28 @@ class Renderer {
         break;
       case MD_SPAN_A: {
         auto* a = static_cast<MD_SPAN_A_DETAIL*>(detail);
+        noteLinkInLink(spans_.size() - 1);
         linkHref_.assign(view(a->href));
         inLink_ = true;
         auto href = decoded(a->href);
-        if (!allowed(!href || hrefAllowed(*href))) {
-          spans_.back().written = false;
-          forgetChunk();
-          break;
-        }
+        bool cut = beginCut(!href || hrefAllowed(*href));
+        spans_.back().cut = cut;
         out_ += "<a";
         writeAttribute(" href=\"", a->href);
-        if (a->title.size > 0 && allowed(false)) writeAttribute(" title=\"", a->title);
+        if (a->title.size > 0) {
+          bool cutTitle = !cut && beginCut(false);
+          writeAttribute(" title=\"", a->title);
+          endCut(cutTitle);
+        }
         if (!isRelative(view(a->href))) out_ += " target=\"_blank\"";
         out_ += '>';
+        endCut(cut);
         break;
       }
       case MD_SPAN_IMG: {
         const MD_ATTRIBUTE& src = static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src;
         auto value = decoded(src);
-        imageStart_ = out_.size();
-        imageDropped_ = !allowed(!value || srcAllowed(*value));
+        imageCut_ = beginCut(!value || srcAllowed(*value));
         out_ += "<img";
         writeAttribute(" src=\"", src);
         out_ += " alt=\"";
@@ -488,7 +497,7 @@ class Renderer {
         const MD_ATTRIBUTE& title = static_cast<MD_SPAN_IMG_DETAIL*>(detail)->title;
         if (title.size > 0) writeAttribute(" title=\"", title);
         out_ += '>';
-        endImage();
+        endCut(imageCut_);
         sourcePos_ = unknown;
       }
       return;
@@ -501,11 +510,7 @@ class Renderer {
         leaveEmphasis(span, 2, "<strong>", "</strong>");
         break;
       case MD_SPAN_A:
-        if (span.written) {
-          out_ += "</a>";
-        } else {
-          forgetChunk();
-        }
+        writeLinkEnd(span.cut);
         inLink_ = false;
         sourcePos_ = unknown;
         break;
@@ -544,7 +549,7 @@ class Renderer {
       if (imageDepth_ > 0) {
         if (type == MD_SPAN_IMG && --imageDepth_ == 0) {
           out_ += "\">";
-          endImage();
+          endCut(imageCut_);
         }
         continue;
       }
@@ -556,11 +561,7 @@ class Renderer {
           out_ += "</strong>";
           break;
         case MD_SPAN_A:
-          if (span.written) {
-            out_ += "</a>";
-          } else {
-            forgetChunk();
-          }
+          writeLinkEnd(span.cut);
           inLink_ = false;
           break;
         case MD_SPAN_CODE:
@@ -662,24 +663,53 @@ class Renderer {
     return value;
   }
 
-  // Whether to write what the allowlist keeps or not; when written against
-  // it, the fragment needs the sanitizer.
-  bool allowed(bool keeps) {
-    if (!keeps && !allowlist_) sanitized_ = false;
-    return keeps || !allowlist_;
+  // Begins markup that the allowlist removes unless keeps. With allowlist it
+  // is written between marks and cut out at the end, so that all that the
+  // writer decides by what it has written goes as for the fragment written in
+  // full; without, the fragment needs the sanitizer. Returns whether the
+  // markup is cut.
+  bool beginCut(bool keeps) {
+    if (keeps) return false;
+    if (allowlist_) {
+      out_ += cutStart;
+      cuts_ = true;
+    } else {
+      sanitized_ = false;
+    }
+    return true;
   }
 
-  // Drops the image just written if the allowlist would.
-  void endImage() {
-    if (!imageDropped_) return;
-    out_.resize(imageStart_);
-    imageDropped_ = false;
-    forgetChunk();
+  void endCut(bool cut) {
+    if (cut && allowlist_) out_ += cutEnd;
   }
 
-  // Markup left out still ends the heading text before it, as written markup does.
-  void forgetChunk() {
-    if (inHeading_) lastChunk_.valid = false;
+  void writeLinkEnd(bool cut) {
+    cut = cut && beginCut(false);
+    out_ += "</a>";
+    endCut(cut);
+  }
+
+  // Removes the markup marked to be cut.
+  void cutMarked() {
+    size_t to = 0;
+    for (size_t from = 0; from < out_.size();) {
+      if (out_[from] == cutStart) {
+        from = std::min(out_.find(cutEnd, from), out_.size() - 1) + 1;
+        continue;
+      }
+      out_[to++] = out_[from++];
+    }
+    out_.resize(to);
+  }
+
+  // A link in a link (an autolink in a link's text) is not kept as written:
+  // the browser ends the outer one there and rebuilds the formatting around
+  // it, whether the allowlist keeps the links or not. Looks at the first
+  // count spans.
+  void noteLinkInLink(size_t count) {
+    auto outer = std::find_if(spans_.begin(), spans_.begin() + static_cast<std::ptrdiff_t>(count),
+                              [](const OpenSpan& open) { return open.type == MD_SPAN_A; });
+    if (outer != spans_.begin() + static_cast<std::ptrdiff_t>(count)) sanitized_ = false;
   }
 
   // Writes opening (' name="' and any fixed start of the value), the
@@ -731,15 +761,14 @@ class Renderer {
          std::tie(begin, end) = findAddress(text, from, before)) {
       typography_.append(out_, text.substr(from, begin - from));
       std::string_view address = text.substr(begin, end - begin);
-      if (allowed(hrefAllowed(address))) {
-        out_ += "<a href=\"";
-        platform::AppendEscapedHTML(out_, address);
-        out_ += "\" target=\"_blank\">";
-        platform::AppendEscapedHTML(out_, address);
-        out_ += "</a>";
-      } else {
-        platform::AppendEscapedHTML(out_, address);
-      }
+      noteLinkInLink(spans_.size());
+      bool cut = beginCut(hrefAllowed(address));
+      out_ += "<a href=\"";
+      platform::AppendEscapedHTML(out_, address);
+      out_ += "\" target=\"_blank\">";
+      endCut(cut);
+      platform::AppendEscapedHTML(out_, address);
+      writeLinkEnd(cut);
       typography_.skipped(address);
       from = end;
     }
@@ -851,8 +880,8 @@ class Renderer {
   int headingOffset_;
   std::string out_;
   bool sanitized_ = true;  // see Fragment
-  size_t imageStart_ = 0;  // where the image being written starts in out_
-  bool imageDropped_ = false;
+  bool imageCut_ = false;  // the image being written is cut
+  bool cuts_ = false;      // markup was marked to be cut
   Typography typography_;
   std::vector<OpenSpan> spans_;
   std::vector<size_t> blockSpans_;  // the number of open spans when each open block began

@@ -151,6 +151,9 @@ TEST(Sanitize, DescriptionsWithoutRawHTMLNeedNoSanitizing) {
       "![r](/x.png) ![h](//h.ch/x.png) ![t](data:text/html,x) "
       "[![in](http://i.ch/a.png)](http://l.ch)",
       "# Title {#x}![j](javascript:y)\n# [T {#y}](javascript:z)\n# T {#z}[](ftp://f.ch)",
+      // Where markup left out stood decides about the white space after it.
+      "Term\n: ![x](javascript:y) *b*\n\n- a\n  ![x](javascript:y)\n  - b\n- c\n  [](ftp://x)\n  - "
+      "d",
       "see https://a.ch/x--y, HTTP://X.ch/a. file:///etc/x ftp://f.ch/x mailto:a@b.ch "
       "<https://auto.ch/> <mailto:x@y.ch> www.example.com a@b.ch",
       "$x^2 < 1$ and\n\n$$\na\nb\n$$",
@@ -181,6 +184,9 @@ TEST(Sanitize, OtherDescriptionsAreSanitized) {
       "[e](http://x.ch/&eacute;) ![u](http://i.ch/&#128;.png)\n```&auml;\nq\n```",
       "bad \xFF bytes, \xC0\xAF overlong, \xED\xA0\x80 surrogate",
       "controls \x01\x7F \xC2\x85 \xEF\xBF\xBF",
+      // A link in a link: the browser ends the outer one there.
+      "[see https://x.ch/a y](http://b.ch)",
+      "**[a <http://x.ch> b](javascript:y)**",
   };
   for (const char* d : descriptions) {
     EXPECT_FALSE(renderMarkdown(markdownCheckboxesToHTML(d), {.allowlist = true}).sanitized) << d;
