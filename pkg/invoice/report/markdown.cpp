@@ -89,8 +89,8 @@ std::string descriptionHTML(std::string_view markdown, int headingOffset) {
   // which moves them itself as offsetHTags would.
   Fragment fragment = renderMarkdown(text, {.allowlist = true, .headingOffset = headingOffset});
   if (fragment.sanitized) return std::move(fragment.html);
-  // What the allowlist left out may have closed the author's raw HTML (a
-  // quote ending an open attribute): the sanitizer sees the fragment whole.
+  // Otherwise the sanitizer sees the fragment as written: what the allowlist
+  // cuts may close the author's raw HTML (a quote ending an open attribute).
   return sanitizeHTML(offsetHTags(headingOffset, renderMarkdown(text).html));
 }
 

@@ -13,9 +13,9 @@ std::string markdownCheckboxesToHTML(std::string_view markdown);
 std::string mdToHTML(std::string_view markdown);
 
 // The trusted fragment of a description in the document: mdToHTML with its
-// headings moved by headingOffset, sanitized. The sanitizer runs only for
-// fragments that hold raw HTML (or references it decodes itself); the others
-// are written following its allowlist, which gives the same fragment.
+// headings moved by headingOffset, sanitized. The sanitizer runs only where
+// it must, mostly for raw HTML of the author's; the other fragments are
+// written following its allowlist, which gives the same result.
 std::string descriptionHTML(std::string_view markdown, int headingOffset);
 
 // Moves every heading tag h1-h6 by offset levels, clamped to 1..6.

@@ -10,8 +10,8 @@ inline constexpr std::string_view checkedBox = R"(<input type="checkbox" checked
 inline constexpr std::string_view uncheckedBox = R"(<input type="checkbox" disabled>)";
 
 // A rendered description. sanitized: the fragment is already in the form
-// sanitizeHTML gives it, since no raw HTML but the checkboxes came through and
-// everything written follows the allowlist.
+// sanitizeHTML gives it: no raw HTML but the checkboxes came through, the
+// browser reads it as written, and everything written follows the allowlist.
 struct Fragment {
   std::string html;
   bool sanitized = false;
