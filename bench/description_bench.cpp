@@ -1,5 +1,5 @@
-// Rendering the descriptions of a report: 1,000 issues with 2 KB of Markdown
-// each should take well under 30 ms on one core.
+// Rendering the descriptions of a report of 1,000 issues with 2 KB of
+// Markdown each, the larger part of the document's time (document_bench).
 #include <benchmark/benchmark.h>
 
 #include <string>
