@@ -158,6 +158,10 @@ TEST(CleanBodyTest, DropsEverythingUpToTheEndOfTheInfoBlock) {
       {"```info duration: 1h```\u00a0 tail \u3000", "tail"},
       {"  no block here\n\n", "  no block here\n\n"},
       {"```info\nduration: 1h\n", "```info\nduration: 1h\n"},
+      // The pattern's dot takes no invalid UTF-8: the rest ends before such a
+      // byte, and one inside the block leaves the body as it is.
+      {Block("duration: 1h") + "ok\xff rest", "ok"},
+      {"```info\xff\n```\nafter", "```info\xff\n```\nafter"},
   };
   for (const auto& c : cases) {
     Issue issue;
