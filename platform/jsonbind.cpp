@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8.hpp"
+
 namespace platform {
 
 namespace {
@@ -33,15 +35,13 @@ Error WrongType(const Json& value, std::string_view field, std::string_view expe
   return Error{fmt::format("{} holds {} where {} belongs", field, TypeName(value), expected)};
 }
 
-// The next code point of s at i, folded; advances i. Invalid bytes fold to themselves.
+// The next code point of s at i, folded; advances i. Invalid bytes fold to
+// themselves, apart from every character.
 utf8proc_int32_t NextFolded(std::string_view s, size_t& i) {
-  utf8proc_int32_t c = 0;
-  const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                  static_cast<utf8proc_ssize_t>(s.size() - i), &c);
-  if (n <= 0) {
-    return -static_cast<unsigned char>(s[i++]) - 1;
-  }
-  i += static_cast<size_t>(n);
+  const Rune r = DecodeRune(s.substr(i));
+  if (r.size == 0) return -static_cast<unsigned char>(s[i++]) - 1;
+  i += r.size;
+  const auto c = static_cast<utf8proc_int32_t>(r.value);
   return utf8proc_tolower(utf8proc_toupper(c));
 }
 

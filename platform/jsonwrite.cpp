@@ -3,36 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/utf8.hpp"
+
 namespace platform {
-
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when the byte there does
-// not start one (overlong forms, surrogates and values past U+10FFFF included).
-size_t ValidSequence(std::string_view s, size_t i, char32_t& rune) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b0 = byte(i);
-  size_t len;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, min = 0x80, rune = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, min = 0x800, rune = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, min = 0x10000, rune = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    rune = (rune << 6) | (byte(i + k) & 0x3F);
-  }
-  if (rune < min || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) return 0;
-  return len;
-}
-
-}  // namespace
 
 void AppendJSONString(std::string& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -75,17 +48,16 @@ void AppendJSONString(std::string& out, std::string_view s) {
       ++i;
       continue;
     }
-    char32_t rune = 0;
-    const size_t len = ValidSequence(s, i, rune);
-    if (len == 0) {
+    const Rune rune = DecodeRune(s.substr(i));
+    if (rune.size == 0) {
       out += "\\ufffd";
       ++i;
-    } else if (rune == 0x2028 || rune == 0x2029) {
-      out += rune == 0x2028 ? "\\u2028" : "\\u2029";
-      i += len;
+    } else if (rune.value == 0x2028 || rune.value == 0x2029) {
+      out += rune.value == 0x2028 ? "\\u2028" : "\\u2029";
+      i += rune.size;
     } else {
-      out.append(s.substr(i, len));
-      i += len;
+      out.append(s.substr(i, rune.size));
+      i += rune.size;
     }
   }
   out += '"';

@@ -5,6 +5,7 @@
 #include <utf8proc.h>
 
 #include "platform/text.hpp"
+#include "platform/utf8.hpp"
 
 namespace invoice::issue {
 
@@ -21,38 +22,19 @@ std::string_view CutUTF8(std::string_view s, size_t n) {
 std::string Upper(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
   for (size_t i = 0; i < s.size();) {
-    utf8proc_int32_t c = 0;
-    const auto n = utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(s.size() - i), &c);
-    if (n <= 0) {
+    const platform::Rune r = platform::DecodeRune(s.substr(i));
+    if (r.size == 0) {
       out += s[i++];
       continue;
     }
-    utf8proc_uint8_t encoded[4];
     // utf8proc maps ß to ẞ, for which Unicode has no simple mapping; all other
     // code points agree with UnicodeData.txt.
-    const utf8proc_int32_t upper = c == 0xDF ? c : utf8proc_toupper(c);
-    const auto m = utf8proc_encode_char(upper, encoded);
-    out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(m));
-    i += static_cast<size_t>(n);
+    const auto c = static_cast<utf8proc_int32_t>(r.value);
+    platform::AppendRune(out, static_cast<char32_t>(c == 0xDF ? c : utf8proc_toupper(c)));
+    i += r.size;
   }
   return out;
-}
-
-bool IsUTF8(std::string_view s) {
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-  for (size_t i = 0; i < s.size();) {
-    if (bytes[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    utf8proc_int32_t c = 0;
-    const auto n = utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(s.size() - i), &c);
-    if (n <= 0) return false;
-    i += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -81,7 +63,7 @@ std::string Issue::CleanBody() const {
   // Where the text after that fence is valid UTF-8, (.*) takes all of it:
   // matching from the block to the fence gives the same result without a
   // pass over the rest. It fails only on invalid UTF-8 in the block.
-  if (const std::string_view tail = body.substr(fence + 3); IsUTF8(tail)) {
+  if (const std::string_view tail = body.substr(fence + 3); platform::ValidUTF8(tail)) {
     re2::StringPiece groups[3];
     if (pattern.Match(Body, info, fence + 3, RE2::ANCHOR_START, groups, 3)) {
       return std::string(platform::TrimSpace(tail));

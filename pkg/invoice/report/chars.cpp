@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/utf8.hpp"
+
 namespace invoice::report {
 
 namespace {
@@ -41,20 +43,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
 }
 
-std::pair<int32_t, size_t> codePoint(std::string_view text) {
-  utf8proc_int32_t cp = -1;
-  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                            static_cast<utf8proc_ssize_t>(text.size()), &cp);
-  if (n < 1) return {-1, 1};
-  return {cp, static_cast<size_t>(n)};
-}
-
-void appendCodePoint(std::string& out, int32_t cp) {
-  std::array<utf8proc_uint8_t, 4> buf{};
-  auto n = utf8proc_encode_char(cp, buf.data());
-  out.append(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(n));
-}
-
 std::string numericReference(std::string_view reference) {
   if (!reference.starts_with("&#") || !reference.ends_with(';')) return {};
   std::string_view digits = reference.substr(2, reference.size() - 3);
@@ -73,7 +61,7 @@ std::string numericReference(std::string_view reference) {
   }
   std::string text;
   if (cp > 0 && cp <= 0x10FFFF && utf8proc_codepoint_valid(static_cast<int32_t>(cp))) {
-    appendCodePoint(text, static_cast<int32_t>(cp));
+    platform::AppendRune(text, static_cast<char32_t>(cp));
   }
   return text;
 }
@@ -127,10 +115,11 @@ bool readsAsWritten(std::string_view text) {
         ++i;
         continue;
       }
-      auto [cp, n] = codePoint(text.substr(i));
+      const platform::Rune r = platform::DecodeRune(text.substr(i));
+      const char32_t cp = r.value;
       bool noncharacter = (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
-      if (cp < 0xA0 || noncharacter) return false;
-      i += n;
+      if (r.size == 0 || cp < 0xA0 || noncharacter) return false;
+      i += r.size;
     }
   }
   return true;

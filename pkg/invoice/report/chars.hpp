@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace invoice::report {
 
@@ -22,12 +21,6 @@ inline bool isPunct(char c) {
 inline char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
-
-// The code point at the start of UTF-8 text and its length in bytes; -1 and 1
-// for a byte that begins no valid sequence.
-std::pair<int32_t, size_t> codePoint(std::string_view text);
-
-void appendCodePoint(std::string& out, int32_t cp);
 
 // The text of a numeric character reference ("&#65;", "&#x41;") in UTF-8;
 // empty for anything else and for a reference to no valid character.

@@ -17,6 +17,7 @@
 #include "pkg/invoice/report/sanitize.hpp"
 #include "pkg/invoice/report/typography.hpp"
 #include "platform/htmlescape.hpp"
+#include "platform/utf8.hpp"
 
 namespace invoice::report {
 
@@ -34,10 +35,10 @@ constexpr char cutEnd = '\x02';
 bool closesBefore(std::string_view rest) {
   if (rest.empty()) return true;
   if (static_cast<unsigned char>(rest[0]) < 0x80) return !isAlnum(rest[0]);
-  auto [cp, n] = codePoint(rest);
-  if (cp < 0) return true;
+  const platform::Rune r = platform::DecodeRune(rest);
+  if (r.size == 0) return true;
   // Letters, combining marks and numbers make a word.
-  utf8proc_category_t category = utf8proc_category(cp);
+  utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(r.value));
   return category < UTF8PROC_CATEGORY_LU || category > UTF8PROC_CATEGORY_NO;
 }
 
@@ -912,9 +913,10 @@ std::string headingID(std::string_view text) {
   std::string id;
   bool separated = false;
   while (!text.empty()) {
-    auto [cp, n] = codePoint(text);
-    text.remove_prefix(n);
-    utf8proc_category_t category = cp < 0 ? UTF8PROC_CATEGORY_CN : utf8proc_category(cp);
+    const platform::Rune r = platform::DecodeRune(text);
+    text.remove_prefix(r.size == 0 ? 1 : r.size);
+    const auto cp = static_cast<utf8proc_int32_t>(r.value);
+    utf8proc_category_t category = r.size == 0 ? UTF8PROC_CATEGORY_CN : utf8proc_category(cp);
     bool keep = (category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_LO) ||
                 category == UTF8PROC_CATEGORY_ND;
     if (!keep) {
@@ -923,7 +925,7 @@ std::string headingID(std::string_view text) {
     }
     if (separated && !id.empty()) id += '-';
     separated = false;
-    appendCodePoint(id, utf8proc_tolower(cp));
+    platform::AppendRune(id, static_cast<char32_t>(utf8proc_tolower(cp)));
   }
   return id.empty() ? "empty" : id;
 }

@@ -1,0 +1,33 @@
+#include "platform/utf8.hpp"
+
+#include <utf8proc.h>
+
+namespace platform {
+
+Rune DecodeRune(std::string_view s) {
+  if (s.empty()) return {};
+  const auto lead = static_cast<unsigned char>(s[0]);
+  if (lead < 0x80) return {lead, 1};
+  utf8proc_int32_t c = 0;
+  const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
+                                  static_cast<utf8proc_ssize_t>(s.size()), &c);
+  if (n <= 0) return {};
+  return {static_cast<char32_t>(c), static_cast<size_t>(n)};
+}
+
+bool ValidUTF8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const Rune r = DecodeRune(s.substr(i));
+    if (r.size == 0) return false;
+    i += r.size;
+  }
+  return true;
+}
+
+void AppendRune(std::string& out, char32_t c) {
+  utf8proc_uint8_t encoded[4];
+  const auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), encoded);
+  out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
+}
+
+}  // namespace platform
