@@ -21,15 +21,6 @@ struct CurlGlobal {
   }
 };
 
-bool EqualASCIIFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Reasons for answers whose status line carries none (HTTP/2).
 std::string_view Reason(long status) {
   static constexpr std::pair<long, std::string_view> kReasons[] = {
@@ -84,7 +75,7 @@ struct SlistFree {
 
 std::optional<std::string_view> HttpResponse::Header(std::string_view name) const {
   for (const auto& [key, value] : Headers) {
-    if (EqualASCIIFold(key, name)) return value;
+    if (EqualFoldASCII(key, name)) return value;
   }
   return std::nullopt;
 }

@@ -9,4 +9,8 @@ namespace platform {
 // U+2028, U+2029, U+202F, U+205F, U+3000) at both ends.
 std::string_view TrimSpace(std::string_view s);
 
+// Whether a and b are equal when ASCII letters are compared without regard
+// to case (the rule of HTTP header names, URL schemes and HTML names).
+bool EqualFoldASCII(std::string_view a, std::string_view b);
+
 }  // namespace platform

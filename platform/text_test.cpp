@@ -24,5 +24,13 @@ TEST(TextTest, TrimsUnicodeWhiteSpaceAtBothEnds) {
   for (const auto& c : cases) EXPECT_EQ(TrimSpace(c.text), c.trimmed) << c.text;
 }
 
+TEST(TextTest, FoldsOnlyASCIILetters) {
+  EXPECT_TRUE(EqualFoldASCII("X-Total-Count", "x-total-COUNT"));
+  EXPECT_TRUE(EqualFoldASCII("", ""));
+  EXPECT_FALSE(EqualFoldASCII("data:image/", "data:image"));
+  EXPECT_FALSE(EqualFoldASCII("\u212Aey", "key"));  // Kelvin sign is no K here
+  EXPECT_FALSE(EqualFoldASCII("[", "{"));
+}
+
 }  // namespace
 }  // namespace platform

@@ -39,10 +39,6 @@ constexpr std::array<Reference, 17> references = {{
 
 }  // namespace
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
-}
-
 std::string numericReference(std::string_view reference) {
   if (!reference.starts_with("&#") || !reference.ends_with(';')) return {};
   std::string_view digits = reference.substr(2, reference.size() - 3);

@@ -20,8 +20,6 @@ inline bool isPunct(char c) {
 }
 inline char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
-
 // The text of a numeric character reference ("&#65;", "&#x41;") in UTF-8;
 // empty for anything else and for a reference to no valid character.
 std::string numericReference(std::string_view reference);

@@ -17,6 +17,7 @@
 #include "pkg/invoice/report/sanitize.hpp"
 #include "pkg/invoice/report/typography.hpp"
 #include "platform/htmlescape.hpp"
+#include "platform/text.hpp"
 #include "platform/utf8.hpp"
 
 namespace invoice::report {
@@ -63,7 +64,7 @@ std::pair<size_t, size_t> findAddress(std::string_view text, size_t from, char b
       size_t nameLength = scheme.find(':');
       if (colon < from + nameLength) continue;
       size_t begin = colon - nameLength;
-      if (!equalsIgnoringCase(text.substr(begin, scheme.size()), scheme)) continue;
+      if (!platform::EqualFoldASCII(text.substr(begin, scheme.size()), scheme)) continue;
       char prev = begin == 0 ? before : text[begin - 1];
       if (isAlnum(prev)) continue;
       size_t body = begin + scheme.size();

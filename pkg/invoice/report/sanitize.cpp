@@ -10,6 +10,7 @@
 
 #include "pkg/invoice/report/chars.hpp"
 #include "platform/htmlescape.hpp"
+#include "platform/text.hpp"
 
 namespace invoice::report {
 
@@ -204,7 +205,8 @@ Treatment treatment(const GumboElement& element) {
     }
     case GUMBO_TAG_INPUT: {
       const GumboAttribute* type = attribute(element, "type");
-      return type != nullptr && equalsIgnoringCase(type->value, "checkbox") ? t : Treatment::drop;
+      return type != nullptr && platform::EqualFoldASCII(type->value, "checkbox") ? t
+                                                                                  : Treatment::drop;
     }
     default:
       return t;
@@ -404,7 +406,7 @@ bool hrefAllowed(std::string_view href) {
 bool srcAllowed(std::string_view src) {
   std::string url = cleanURL(src);
   std::string s = scheme(url);
-  return s == "http" || s == "https" || equalsIgnoringCase(url.substr(0, 11), "data:image/");
+  return s == "http" || s == "https" || platform::EqualFoldASCII(url.substr(0, 11), "data:image/");
 }
 
 bool isLanguageClass(std::string_view value) {
