@@ -10,16 +10,15 @@ constexpr std::array<std::string_view, 5> kAddressKeys = {"street", "number", "z
                                                           "country"};
 constexpr std::array<std::string_view, 4> kEntityKeys = {"name", "Address", "contact", "iban"};
 
-std::string* AddressField(Address& a, size_t i) {
-  std::array<std::string*, 5> fields = {&a.Street, &a.Number, &a.ZIPCode, &a.Place, &a.Country};
-  return fields[i];
-}
+// The address fields in the order of kAddressKeys.
+constexpr std::array<std::string Address::*, 5> kAddressFields = {
+    &Address::Street, &Address::Number, &Address::ZIPCode, &Address::Place, &Address::Country};
 
 platform::Result<void> ReadAddress(const platform::Json& value, Address& address) {
   return platform::BindObject(
       value, kAddressKeys,
       [&](size_t i, const platform::Json& v) {
-        return platform::ReadText(v, *AddressField(address, i), kAddressKeys[i]);
+        return platform::ReadText(v, address.*kAddressFields[i], kAddressKeys[i]);
       },
       "Address");
 }
@@ -30,9 +29,8 @@ void WriteJSON(platform::JsonWriter& out, const Entity& entity) {
   out.BeginObject();
   out.Key("name").String(entity.Name);
   out.Key("Address").BeginObject();
-  Address copy = entity.Address;
   for (size_t i = 0; i < kAddressKeys.size(); ++i) {
-    out.Key(kAddressKeys[i]).String(*AddressField(copy, i));
+    out.Key(kAddressKeys[i]).String(entity.Address.*kAddressFields[i]);
   }
   out.EndObject();
   out.Key("contact").String(entity.Contact);
