@@ -157,12 +157,4 @@ Result<HttpResponse> HttpGet(const std::string& url, std::span<const std::string
   return handle.Perform(url, headers);
 }
 
-Result<nlohmann::json> DecodeJSON(std::string_view text) {
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    return fail(fmt::format("invalid JSON: {}", e.what()));
-  }
-}
-
 }  // namespace platform

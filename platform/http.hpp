@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,8 +53,5 @@ class HttpHandle {
 
 // GET url with the given header lines.
 Result<HttpResponse> HttpGet(const std::string& url, std::span<const std::string> headers);
-
-// Parses a JSON text such as a response body.
-Result<nlohmann::json> DecodeJSON(std::string_view text);
 
 }  // namespace platform

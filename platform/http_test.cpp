@@ -58,12 +58,6 @@ TEST(HttpTest, TransportFailureShowsTheURLWithoutPassword) {
   EXPECT_THAT(response.error().message, ::testing::Not(HasSubstr("hunter2")));
 }
 
-TEST(HttpTest, DecodesJSON) {
-  EXPECT_EQ(DecodeJSON(R"({"version":"1.21.4"})").value()["version"], "1.21.4");
-  EXPECT_FALSE(DecodeJSON("<html>"));
-  EXPECT_FALSE(DecodeJSON(""));
-}
-
 // A throwaway self-signed certificate for 127.0.0.1 and its key, as PEM files,
 // and a hashed directory holding the certificate as OpenSSL looks it up.
 class SelfSigned {

@@ -141,5 +141,12 @@ TEST(JsonBindTest, ReadFirstJSONReportsBrokenText) {
   }
 }
 
+TEST(JsonBindTest, ParseJSONTakesOneWholeValue) {
+  EXPECT_EQ(ParseJSON(R"({"version":"1.21.4"})").value()["version"], "1.21.4");
+  EXPECT_FALSE(ParseJSON("<html>"));
+  EXPECT_FALSE(ParseJSON(""));
+  EXPECT_FALSE(ParseJSON("{} {}"));
+}
+
 }  // namespace
 }  // namespace platform

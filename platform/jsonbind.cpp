@@ -45,6 +45,15 @@ utf8proc_int32_t NextFolded(std::string_view s, size_t& i) {
   return utf8proc_tolower(utf8proc_toupper(c));
 }
 
+// The reader's description, without the library's "[json.exception.parse_error.101] " tag.
+std::string Describe(const Json::exception& e) {
+  std::string_view text = e.what();
+  if (auto close = text.find("] "); text.starts_with("[json.") && close != text.npos) {
+    text.remove_prefix(close + 2);
+  }
+  return std::string(text);
+}
+
 }  // namespace
 
 bool EqualFold(std::string_view a, std::string_view b) {
@@ -61,12 +70,15 @@ Result<Json> ReadFirstJSON(std::istream& in) {
     in >> value;
     return value;
   } catch (const Json::exception& e) {
-    std::string_view text = e.what();
-    // Drop the library's "[json.exception.parse_error.101] " tag.
-    if (auto close = text.find("] "); text.starts_with("[json.") && close != text.npos) {
-      text.remove_prefix(close + 2);
-    }
-    return fail(std::string(text));
+    return fail(Describe(e));
+  }
+}
+
+Result<Json> ParseJSON(std::string_view text) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& e) {
+    return fail("invalid JSON: " + Describe(e));
   }
 }
 

@@ -19,6 +19,9 @@ using Json = nlohmann::ordered_json;
 // Reads the first JSON value of the stream; whatever follows is not examined.
 Result<Json> ReadFirstJSON(std::istream& in);
 
+// Parses a text that holds exactly one JSON value, such as a response body.
+Result<Json> ParseJSON(std::string_view text);
+
 // Hands each member of an object to the field it binds to: the field named
 // exactly as the key, else the first one equal to it under Unicode simple case
 // folding. Members that bind to no field are skipped. Null and objects only.

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/jsonbind.hpp"
 #include "platform/text.hpp"
 #include "platform/url.hpp"
 
@@ -77,7 +78,7 @@ bool Older(const Version& a, const Version& b) {
 
 // The answer's JSON "message" where it has a non-empty one, else its status line.
 std::string ErrorText(const platform::HttpResponse& response) {
-  if (auto body = platform::DecodeJSON(response.Body); body && body->is_object()) {
+  if (auto body = platform::ParseJSON(response.Body); body && body->is_object()) {
     const auto it = body->find("message");
     if (it != body->end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
       return it->get<std::string>();
@@ -97,7 +98,7 @@ Result<Client> Client::New(std::string_view url, std::string token) {
 
 Result<void> Client::checkVersion() {
   const auto response = HB_TRY(get("/version", false));
-  const auto body = HB_TRY(platform::DecodeJSON(response.Body));
+  const auto body = HB_TRY(platform::ParseJSON(response.Body));
   if (body.is_object()) {
     const auto it = body.find("version");
     if (it != body.end() && it->is_string()) version_ = it->get<std::string>();
