@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/loopback_test.hpp"
+#include "tests/process.hpp"
 
 namespace platform {
 namespace {
@@ -62,9 +63,7 @@ TEST(HttpTest, TransportFailureShowsTheURLWithoutPassword) {
 // and a hashed directory holding the certificate as OpenSSL looks it up.
 class SelfSigned {
  public:
-  SelfSigned() {
-    char pattern[] = "/tmp/hourbook-tls-XXXXXX";
-    dir_ = mkdtemp(pattern);
+  SelfSigned() : dir_(temp_.path()) {
     fs::create_directory(dir_ / "roots");
 
     EVP_PKEY* key = EVP_EC_gen("P-256");
@@ -107,13 +106,13 @@ class SelfSigned {
     X509_free(cert);
     EVP_PKEY_free(key);
   }
-  ~SelfSigned() { fs::remove_all(dir_); }
 
   fs::path cert_file() const { return dir_ / "cert.pem"; }
   fs::path key_file() const { return dir_ / "key.pem"; }
   fs::path cert_dir() const { return dir_ / "roots"; }
 
  private:
+  testing_support::TempDir temp_;
   fs::path dir_;
 };
 
