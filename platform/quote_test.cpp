@@ -1,0 +1,27 @@
+#include "platform/quote.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(QuoteTest, WritesGoEscapes) {
+  struct Case {
+    std::string_view in;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"plain text", R"("plain text")"},
+      {"say \"hi\" \\o/", R"("say \"hi\" \\o/")"},
+      {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
+      {std::string_view("nul\0esc\x1b del\x7f", 13), R"("nul\x00esc\x1b del\x7f")"},
+      {"bad \xff byte \xc3", R"("bad \xff byte \xc3")"},
+      {"Zürich ß 日本 😀", R"("Zürich ß 日本 😀")"},
+      {"no\u00a0break", R"("no\u00a0break")"},
+      {"zero\u200bwidth", R"("zero\u200bwidth")"},
+      {"private \U000F0000", R"("private \U000f0000")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::Quote(c.in), c.want) << c.in;
+}
+
+}  // namespace

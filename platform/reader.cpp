@@ -1,0 +1,25 @@
+#include "platform/reader.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace platform {
+
+Result<std::string> ReadAll(Reader& reader) {
+  std::string out;
+  std::array<char, 64 * 1024> chunk;
+  for (;;) {
+    const size_t n = HB_TRY(reader.Read(chunk));
+    if (n == 0) return out;
+    out.append(chunk.data(), n);
+  }
+}
+
+Result<size_t> StringReader::Read(std::span<char> buffer) {
+  const size_t n = std::min(buffer.size(), data_.size() - offset_);
+  std::copy_n(data_.data() + offset_, n, buffer.data());
+  offset_ += n;
+  return n;
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/error.hpp"
+
+namespace platform {
+
+// A source of bytes, read once from start to end.
+class Reader {
+ public:
+  virtual ~Reader() = default;
+  // Reads at most buffer.size() bytes into buffer; 0 at the end. A source that
+  // broke off before its end is an error, never an early end.
+  virtual Result<size_t> Read(std::span<char> buffer) = 0;
+};
+
+// Reads what is left of the reader.
+Result<std::string> ReadAll(Reader& reader);
+
+// Bytes held in memory, read out in order.
+class StringReader final : public Reader {
+ public:
+  explicit StringReader(std::string data) : data_(std::move(data)) {}
+  Result<size_t> Read(std::span<char> buffer) override;
+
+ private:
+  std::string data_;
+  size_t offset_ = 0;
+};
+
+}  // namespace platform
