@@ -174,8 +174,9 @@ void request(Arguments arguments, std::any&) {
                                 answers.error().message));
   }
   const std::string text = ToJSON(*answers);
-  if (text.empty())
+  if (text.empty()) {
     platform::Fatal("the request has no JSON form: its rate is not a finite number");
+  }
   if (auto written = writeFile(arguments.front(), text); !written) {
     fmt::print("{}", written.error().message);
     std::fflush(stdout);
