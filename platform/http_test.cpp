@@ -34,8 +34,7 @@ TEST(HttpTest, KeepsTheFinalAnswerOfARedirectChain) {
   const LoopbackServer running(server);
   const std::string base = running.url();
 
-  const std::string headers[] = {"X-Probe: sent"};
-  const auto response = HttpGet(base + "/old", headers);
+  const auto response = Send({.URL = base + "/old", .Headers = {"X-Probe: sent"}});
   ASSERT_TRUE(response) << response.error().message;
   EXPECT_EQ(response->Status, 404);
   EXPECT_EQ(response->StatusLine, "404 Not Found");
@@ -52,7 +51,8 @@ TEST(HttpTest, TransportFailureShowsTheURLWithoutPassword) {
     const LoopbackServer running(server);
     port = running.port();
   }
-  const auto response = HttpGet("http://hb:hunter2@127.0.0.1:" + std::to_string(port) + "/api", {});
+  const auto response =
+      Send({.URL = "http://hb:hunter2@127.0.0.1:" + std::to_string(port) + "/api"});
   ASSERT_FALSE(response);
   EXPECT_THAT(response.error().message,
               HasSubstr("GET http://hb:xxxxx@127.0.0.1:" + std::to_string(port) + "/api: "));
@@ -167,7 +167,7 @@ TEST(TlsTest, VerifiesAgainstTheRootsNamedByTheEnvironment) {
   for (const auto& c : cases) {
     const ScopedEnv file("SSL_CERT_FILE", c.file);
     const ScopedEnv dir("SSL_CERT_DIR", c.dir);
-    const auto response = HttpGet("https://" + c.host + ":" + port + "/", {});
+    const auto response = Send({.URL = "https://" + c.host + ":" + port + "/"});
     if (c.trusted) {
       ASSERT_TRUE(response) << c.name << ": " << response.error().message;
       EXPECT_EQ(response->Body, "hello") << c.name;

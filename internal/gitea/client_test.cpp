@@ -280,6 +280,23 @@ TEST(ClientTest, ListSendsPathHeadersAndQueryInOrder) {
             "GET /api/v1/repos/acme/website/issues?limit=0&page=1&type= HTTP/1.1");
 }
 
+TEST(ClientTest, ListSendsDotSegmentsAsWritten) {
+  StandIn tracker;
+  const auto client = Client::New(tracker.url(), kToken).value();
+  struct Case {
+    const char* owner;
+    const char* repo;
+    const char* path;
+  };
+  for (const Case& c : {Case{"..", "website", "/api/v1/repos/../website/issues"},
+                        Case{"acme", "..", "/api/v1/repos/acme/../issues"},
+                        Case{".", ".", "/api/v1/repos/././issues"}}) {
+    EXPECT_FALSE(client.ListRepoIssues(c.owner, c.repo, {}));
+    EXPECT_EQ(tracker.seen().back().line,
+              std::string("GET ") + c.path + "?limit=0&page=1&type= HTTP/1.1");
+  }
+}
+
 TEST(ClientTest, ListRejectsEmptyPathSegmentsBeforeAnyRequest) {
   StandIn tracker;
   const auto client = Client::New(tracker.url(), kToken).value();
