@@ -15,10 +15,10 @@ namespace platform {
 // One part of a multipart/form-data body. An empty file name makes a plain
 // field; an empty content type sends none.
 struct FormPart {
-  std::string Name;
-  std::string FileName;
-  std::string ContentType;
-  std::string Data;
+  std::string Name{};
+  std::string FileName{};
+  std::string ContentType{};
+  std::string Data{};
 };
 
 // An HTTP request over http or https. Redirects are followed; the path is sent

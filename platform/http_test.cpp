@@ -45,12 +45,7 @@ TEST(HttpTest, KeepsTheFinalAnswerOfARedirectChain) {
 }
 
 TEST(HttpTest, TransportFailureShowsTheURLWithoutPassword) {
-  int port = 0;
-  {
-    httplib::Server server;
-    const LoopbackServer running(server);
-    port = running.port();
-  }
+  const int port = ClosedLoopbackPort();
   const auto response =
       Send({.URL = "http://hb:hunter2@127.0.0.1:" + std::to_string(port) + "/api"});
   ASSERT_FALSE(response);

@@ -223,11 +223,7 @@ TEST(ClientTest, NewSendsTheTokenOnlyWhenThereIsOne) {
 
 TEST(ClientTest, NewFailsWithoutShowingSecrets) {
   StandIn tracker;
-  int closed_port = 0;
-  {
-    StandIn gone;
-    closed_port = gone.port();
-  }
+  const int closed_port = platform::ClosedLoopbackPort();
   const std::string closed = "127.0.0.1:" + std::to_string(closed_port);
   struct Case {
     std::string url;
