@@ -65,8 +65,7 @@ bool ValidHost(std::string_view host) {
 bool ValidPort(std::string_view port) {
   int value = 0;
   const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-  return ec == std::errc() && end == port.data() + port.size() && port[0] != '+' && value > 0 &&
-         value <= 65535;
+  return ec == std::errc() && end == port.data() + port.size() && value > 0 && value <= 65535;
 }
 
 // An envelope address goes into a command line of its own.

@@ -11,8 +11,10 @@ Options:
   --record FILE        events are appended to FILE as JSON lines; required
   --auth USER:PASS     offer AUTH and accept only these credentials
                        (without it the server offers no AUTH at all)
-  --mechanisms LIST    the AUTH mechanisms offered, blank-separated
-                       (default "LOGIN PLAIN")
+  --mechanisms LIST    the AUTH mechanisms offered, blank-separated, of
+                       CRAM-MD5, LOGIN and PLAIN (default all three; CRAM-MD5
+                       never succeeds: it shows a client that picks the
+                       strongest mechanism instead of PLAIN)
   --reject-mail-from   answer MAIL FROM with "550 5.7.1 Sender rejected"
   --reject-rcpt ADDR   answer RCPT TO:<ADDR> with
                        "550 5.1.1 <ADDR>: Recipient address rejected" (repeatable)
@@ -98,6 +100,11 @@ class Handler:
         server.session.plain_authzid = parts[0].decode("utf-8", "replace")
         return server._authenticate("PLAIN", LoginPassword(parts[1], parts[2]))
 
+    async def auth_CRAM__MD5(self, server, args):
+        await server.challenge_auth("<1.1@standin.test>")
+        self.recorder.write({"event": "auth", "mechanism": "CRAM-MD5", "success": False})
+        return AuthResult(success=False, handled=False)
+
     def authenticator(self, server, session, envelope, mechanism, auth_data):
         login = auth_data.login.decode("utf-8", "replace")
         password = auth_data.password.decode("utf-8", "replace")
@@ -168,7 +175,7 @@ def main():
     parser.add_argument("--key", required=True)
     parser.add_argument("--record", required=True)
     parser.add_argument("--auth", default="")
-    parser.add_argument("--mechanisms", default="LOGIN PLAIN")
+    parser.add_argument("--mechanisms", default="CRAM-MD5 LOGIN PLAIN")
     parser.add_argument("--reject-mail-from", action="store_true")
     parser.add_argument("--reject-rcpt", action="append", default=[])
     parser.add_argument("--refuse-ehlo", action="store_true")
@@ -188,7 +195,7 @@ def main():
         authenticator=handler.authenticator,
         # On an implicit-TLS listener aiosmtpd hides AUTH unless told not to.
         auth_require_tls=not args.auth,
-        auth_exclude_mechanism=[m for m in ("LOGIN", "PLAIN") if m not in offered])
+        auth_exclude_mechanism=[m for m in ("CRAM-MD5", "LOGIN", "PLAIN") if m not in offered])
     controller.start()
     recorder.ready = True
     print("READY {}".format(controller.port), flush=True)

@@ -30,7 +30,7 @@ class TestCA {
 struct SmtpOptions {
   std::string cert_name = "localhost";   // the name on the server's certificate
   std::string auth = "hourbook:secret";  // USER:PASS offered and accepted; empty: no AUTH
-  std::string mechanisms = "LOGIN PLAIN";
+  std::string mechanisms = "CRAM-MD5 LOGIN PLAIN";
   bool reject_mail_from = false;
   std::vector<std::string> reject_rcpt;
   bool refuse_ehlo = false;
