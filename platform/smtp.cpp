@@ -155,7 +155,7 @@ Result<void> SendMail(const SMTPServer& server, std::string_view sender,
                              static_cast<curl_off_t>(message.size())) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, KeepReply) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x) == CURLE_OK &&
-            // Only this connection ever carries the credentials; no reuse.
+            // The connection ends, with QUIT, before curl_easy_perform returns.
             curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK;
   if (ok && !server.User.empty()) {
     // PLAIN only: libcurl would otherwise pick the strongest mechanism offered.

@@ -34,6 +34,7 @@ struct File {
 // The whole message text with CR LF line ends: the header fields with the
 // address entries in canonical form, and a quoted-printable text part or a
 // multipart/mixed body with the files in Base64. There is no Bcc field.
+// The files stand for mail.Attachments, whose streams Compose does not touch.
 std::string Compose(std::string_view from, const Mail& mail, std::span<const File> files,
                     const Stamp& stamp);
 
