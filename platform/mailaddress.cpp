@@ -199,7 +199,7 @@ Result<MailAddress> ParseMailAddress(std::string_view text) {
 }
 
 std::string FormatMailAddress(const MailAddress& address) {
-  const std::string angle = "<" + address.Address + ">";
+  std::string angle = "<" + address.Address + ">";
   if (address.Name.empty()) return angle;
   if (PrintableASCII(address.Name)) return QuotedString(address.Name) + " " + angle;
   return EncodeWord(address.Name, WordContext::Phrase) + " " + angle;

@@ -10,10 +10,8 @@ std::string CleanPath(std::string_view path) {
   size_t r = 0;
   while (r < path.size()) {
     const std::string_view rest = path.substr(r);
-    if (rest.front() == '/') {
-      ++r;
-    } else if (rest == "." || rest.starts_with("./")) {
-      ++r;
+    if (rest.front() == '/' || rest == "." || rest.starts_with("./")) {
+      ++r;  // an empty or "." element
     } else if (rest == ".." || rest.starts_with("../")) {
       r += 2;
       if (out.size() > floor) {

@@ -31,13 +31,13 @@ platform::Error Unanswered(std::string_view query) {
 namespace {
 
 // Whether size lies below a minimum or above a maximum that is not negative.
-bool below(size_t size, int min) { return min >= 0 && size < static_cast<size_t>(min); }
-bool above(size_t size, int max) { return max >= 0 && size > static_cast<size_t>(max); }
+bool Below(size_t size, int min) { return min >= 0 && size < static_cast<size_t>(min); }
+bool Above(size_t size, int max) { return max >= 0 && size > static_cast<size_t>(max); }
 
-std::string tooShort(int min) {
+std::string TooShort(int min) {
   return fmt::format("your input is to short. Minimum length is {}", min);
 }
-std::string tooLong(int max) {
+std::string TooLong(int max) {
   return fmt::format("your input is to long. Maximum length is {}", max);
 }
 
@@ -56,8 +56,8 @@ platform::Result<bool> Boolean(Console& console, std::string_view query, bool de
 platform::Result<std::string> String(Console& console, std::string_view query, int min, int max,
                                      Checks<std::string> checks) {
   Validator<std::string> length = [min, max](std::string_view answer) -> Verdict<std::string> {
-    if (below(answer.size(), min)) return {{}, tooShort(min)};
-    if (above(answer.size(), max)) return {{}, tooLong(max)};
+    if (Below(answer.size(), min)) return {{}, TooShort(min)};
+    if (Above(answer.size(), max)) return {{}, TooLong(max)};
     return {std::string(answer), ""};
   };
   return raw<std::string>(console, query, '\n', WithChecks(std::move(length), std::move(checks)));
@@ -76,14 +76,14 @@ platform::Result<std::vector<std::string>> StringSlice(Console& console, std::st
       start = comma + 1;
     }
     // Each failing check replaces the message of the ones before it.
-    if (below(verdict.value.size(), min)) verdict.message = tooShort(min);
-    if (above(verdict.value.size(), max)) verdict.message = tooLong(max);
+    if (Below(verdict.value.size(), min)) verdict.message = TooShort(min);
+    if (Above(verdict.value.size(), max)) verdict.message = TooLong(max);
     for (size_t i = 0; i < verdict.value.size(); ++i) {
-      if (below(verdict.value[i].size(), smin)) {
+      if (Below(verdict.value[i].size(), smin)) {
         verdict.message =
             fmt::format("your is value at index {} is to short. Minimum length is {}", i, smin);
       }
-      if (above(verdict.value[i].size(), smax)) {
+      if (Above(verdict.value[i].size(), smax)) {
         verdict.message =
             fmt::format("your is value at index {} is to long. Maximum length is {}", i, smax);
       }

@@ -14,8 +14,8 @@ namespace ask {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ std::optional<double> ParseFloat(std::string_view text) {
     body.remove_prefix(2);
     if (body.find_first_of("pP") == std::string_view::npos) return std::nullopt;
   }
-  if (body.empty() || !((hex ? isHexDigit(body[0]) : isDigit(body[0])) || body[0] == '.')) {
+  if (body.empty() || !((hex ? IsHexDigit(body[0]) : IsDigit(body[0])) || body[0] == '.')) {
     return std::nullopt;
   }
   double value = 0;

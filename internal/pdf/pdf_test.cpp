@@ -77,7 +77,7 @@ class StandIn {
     const std::lock_guard lock(mutex_);
     released_ = true;
     release_.notify_all();
-    return !gave_up_;
+    return !gaveUp_;
   }
 
   // Set before the service calls.
@@ -158,7 +158,7 @@ class StandIn {
               }
               // A client that waited for the whole body would wait forever.
               std::unique_lock lock(mutex_);
-              gave_up_ =
+              gaveUp_ =
                   !release_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
               lock.unlock();
               sink.write(body.data() + body.size() / 2, body.size() - body.size() / 2);
@@ -176,7 +176,7 @@ class StandIn {
   std::vector<Received> received_;
   std::condition_variable release_;
   bool released_ = false;
-  bool gave_up_ = false;
+  bool gaveUp_ = false;
   std::optional<platform::LoopbackServer> running_;  // last: stops before what handlers use
 };
 
