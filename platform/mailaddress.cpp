@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/ascii.hpp"
 #include "platform/mime.hpp"
 #include "platform/quote.hpp"
 #include "platform/utf8.hpp"
@@ -16,7 +17,7 @@ namespace {
 bool IsAtext(char c) {
   const auto b = static_cast<unsigned char>(c);
   if (b >= 0x80) return true;  // UTF-8 (RFC 6532); checked for validity up front
-  if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) return true;
+  if (IsAlnum(c)) return true;
   return std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/ascii.hpp"
 #include "platform/base64.hpp"
 #include "platform/quote.hpp"
 #include "platform/text.hpp"
@@ -72,20 +73,12 @@ bool QPLiteral(unsigned char b) {
 
 bool QLiteral(unsigned char b, WordContext where) {
   if (where == WordContext::Text) return b >= '!' && b <= '~' && b != '=' && b != '?' && b != '_';
-  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '!' ||
-         b == '*' || b == '+' || b == '-' || b == '/';
+  return IsAlnum(static_cast<char>(b)) || b == '!' || b == '*' || b == '+' || b == '-' || b == '/';
 }
 
 constexpr std::string_view kWordStart = "=?UTF-8?q?";
 constexpr std::string_view kWordEnd = "?=";
 constexpr size_t kWordMax = 75;
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 std::optional<std::string> DecodeQ(std::string_view text) {
   std::string out;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ascii.hpp"
 #include "platform/quote.hpp"
 #include "platform/tls.hpp"
 
@@ -51,14 +52,13 @@ size_t KeepReply(char* buffer, size_t size, size_t count, void* data) {
 
 bool NegativeReply(std::string_view line) {
   return line.size() >= 3 && (line[0] == '4' || line[0] == '5') &&
-         std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
+         std::all_of(line.begin(), line.begin() + 3, IsDigit);
 }
 
 // Host names, IPv4 and IPv6 literals; nothing that could change the URL.
 bool ValidHost(std::string_view host) {
   return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == ':' || c == '_';
+    return IsAlnum(c) || c == '-' || c == '.' || c == ':' || c == '_';
   });
 }
 

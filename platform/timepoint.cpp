@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
 #include <ctime>
+
+#include "platform/ascii.hpp"
 
 namespace platform {
 
@@ -55,7 +56,7 @@ bool Digits(std::string_view s, size_t pos, size_t width, int64_t& out) {
   if (pos + width > s.size()) return false;
   out = 0;
   for (size_t i = pos; i < pos + width; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    if (!IsDigit(s[i])) return false;
     out = out * 10 + (s[i] - '0');
   }
   return true;
@@ -86,7 +87,7 @@ Result<Time> ParseRFC3339(std::string_view s) {
     ++pos;
     int64_t scale = 100'000'000;
     const size_t start = pos;
-    while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) {
+    while (pos < s.size() && IsDigit(s[pos])) {
       if (scale > 0) {
         nanos += (s[pos] - '0') * scale;
         scale /= 10;

@@ -8,16 +8,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/ascii.hpp"
 #include "platform/text.hpp"
 
 namespace ask {
-
-namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
-
-}  // namespace
 
 std::optional<double> ParseFloat(std::string_view text) {
   std::string_view body = text;
@@ -32,12 +26,13 @@ std::optional<double> ParseFloat(std::string_view text) {
   // from_chars reads neither a plus sign nor the 0x prefix, and it reads a
   // hexadecimal mantissa without an exponent; the checks around it keep to
   // the syntax above.
-  const bool hex = body.size() > 1 && body[0] == '0' && (body[1] | 0x20) == 'x';
+  const bool hex = body.size() > 1 && body[0] == '0' && platform::ToLower(body[1]) == 'x';
   if (hex) {
     body.remove_prefix(2);
     if (body.find_first_of("pP") == std::string_view::npos) return std::nullopt;
   }
-  if (body.empty() || !((hex ? IsHexDigit(body[0]) : IsDigit(body[0])) || body[0] == '.')) {
+  if (body.empty() ||
+      !((hex ? platform::IsHexDigit(body[0]) : platform::IsDigit(body[0])) || body[0] == '.')) {
     return std::nullopt;
   }
   double value = 0;
