@@ -11,7 +11,8 @@ namespace platform {
 
 std::span<TemplateData> ObjectList(TemplateData& list, size_t n) {
   list = TemplateData(kainjow::mustache::list(n, TemplateData(TemplateData::type::object)));
-  // The elements are no constants; the engine only offers them read-only.
+  // The list was just created here and is not const; the engine merely has no
+  // accessor that allows writing to it.
   return const_cast<kainjow::mustache::list&>(list.list_value());
 }
 

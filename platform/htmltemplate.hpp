@@ -12,7 +12,8 @@ namespace platform {
 using TemplateData = kainjow::mustache::data;
 
 // Sets `list` to a list of n empty objects and returns them to be filled in
-// place: the engine's push_back copies whole elements, also when it grows.
+// place; building the list with the engine's push_back would copy each element,
+// and copy them all again whenever the list grows.
 std::span<TemplateData> ObjectList(TemplateData& list, size_t n);
 
 // Renders a built-in mustache template. {{x}} escapes with EscapeHTML,

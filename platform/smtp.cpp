@@ -168,8 +168,9 @@ Result<void> SendMail(const SMTPServer& server, std::string_view sender,
 
   const CURLcode code = curl_easy_perform(curl);
   if (code != CURLE_OK) return failed(Explain(code, detail, x));
-  // Only a 2xx answer to the message means it was taken; libcurl already
-  // fails when the connection ends before that, and this holds it to it.
+  // Only a 2xx answer to the message means the server took it. libcurl reports
+  // a connection that ends before that answer as an error; this check makes sure
+  // of it should libcurl ever return success without one.
   if (!x.message_accepted) return failed("no confirmation of the message from the server");
   return {};
 }

@@ -13,7 +13,7 @@ struct Rune {
 };
 
 // The character at the start of s. Overlong forms, surrogates, values past
-// U+10FFFF and truncated sequences are no valid sequence (size 0).
+// U+10FFFF and truncated sequences are not valid (size 0).
 Rune DecodeRune(std::string_view s);
 
 // Whether s is valid UTF-8 throughout.

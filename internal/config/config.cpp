@@ -116,7 +116,8 @@ Result<std::optional<std::string>> ReadFile(const std::string& path) {
 }
 
 Result<void> Decode(const std::string& text, Config& c) {
-  // Only the first value counts; a file without one ends before it.
+  // Only the first JSON value in the file is read; a file of blanks alone
+  // holds none and fails as an early end of input.
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return platform::fail("EOF");
   std::istringstream in(text);
   auto file = platform::ReadFirstJSON(in);

@@ -52,8 +52,8 @@ void Field(std::string& out, std::string_view name, std::string_view value) {
   out += "\r\n";
 }
 
-// A file name fit for a quoted parameter and a Content-Id: printable ASCII as
-// it is, anything else (line breaks among it) as encoded words.
+// A file name fit for a quoted parameter and a Content-Id: a name of printable
+// ASCII as it is, any other name (one with a line break, say) as encoded words.
 std::string SafeName(std::string_view name) {
   if (platform::PrintableASCII(name)) return std::string(name);
   return platform::EncodeWord(name, platform::WordContext::Phrase);

@@ -18,7 +18,7 @@ std::string_view CutUTF8(std::string_view s, size_t n) {
   return s.substr(0, n);
 }
 
-// Unicode simple upper-case mapping; bytes that are no valid UTF-8 stay as they are.
+// Unicode simple upper-case mapping; bytes that are not valid UTF-8 stay as they are.
 std::string Upper(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -60,9 +60,9 @@ std::string Issue::CleanBody() const {
   if (fence == body.npos) return Body;
   const RE2 pattern(R"re((?s)```info(.*?)```(.*))re");
   re2::StringPiece rest;
-  // Where the text after that fence is valid UTF-8, (.*) takes all of it:
-  // matching from the block to the fence gives the same result without a
-  // pass over the rest. It fails only on invalid UTF-8 in the block.
+  // When the text after that fence is valid UTF-8, (.*) would match all of it,
+  // so matching only up to the fence gives the same result without reading the
+  // rest. That shorter match fails only on invalid UTF-8 inside the block.
   if (const std::string_view tail = body.substr(fence + 3); platform::ValidUTF8(tail)) {
     re2::StringPiece groups[3];
     if (pattern.Match(Body, info, fence + 3, RE2::ANCHOR_START, groups, 3)) {
