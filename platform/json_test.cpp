@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 #include "platform/jsonbind.hpp"
 #include "platform/jsonwrite.hpp"
@@ -82,19 +81,40 @@ TEST(JsonWriteTest, CompactContainers) {
   EXPECT_EQ(w.text(), R"({"a":["x","y"],"b":{},"c":null,"d":-5})");
 }
 
-TEST(JsonBindTest, ExactKeyFirstThenFoldedLaterWins) {
-  constexpr std::array<std::string_view, 3> fields = {"Name", "name", "ZIPCode"};
-  std::istringstream in(R"({"NAME":"folded","name":"exact","zipcode":"8000","zipCode":"8001",
-                          "other":1} trailing garbage)");
-  auto json = ReadFirstJSON(in);
-  ASSERT_TRUE(json) << json.error().message;
-  std::vector<std::pair<size_t, std::string>> seen;
-  ASSERT_TRUE(BindObject(*json, fields, [&](size_t i, const Json& v) -> Result<void> {
-    seen.emplace_back(i, v.get<std::string>());
-    return {};
-  }));
-  const std::vector<std::pair<size_t, std::string>> want = {
-      {0, "folded"}, {1, "exact"}, {2, "8000"}, {2, "8001"}};
+// Reads the first value of text with read.
+Result<void> ReadFirst(std::string text, const JsonRead& read) {
+  StringReader in(std::move(text));
+  return ReadFirstJSON(in, read);
+}
+
+Result<void> Ignore(JsonValue&) { return {}; }
+
+struct Field {
+  std::string_view key;
+};
+
+TEST(JsonBindTest, MembersInOrderExactKeyFirstThenFolded) {
+  constexpr std::array<Field, 3> fields{{{"Name"}, {"name"}, {"ZIPCode"}}};
+  std::vector<std::pair<std::string, std::string>> seen;
+  auto read = ReadFirst(
+      "{\"NAME\":\"folded\",\"name\":\"exact\",\"zipcode\":\"8000\",\"zipCode\":\"8001\","
+      "\"zipCode\":\"8002\",\"other\":{\"x\":[1]},\"n\\u0061me\":\"escaped\"} trailing \xff "
+      "garbage",
+      [&](JsonValue& object) {
+        return ForEachMember(object, "the file",
+                             [&](std::string_view key, JsonValue& v) -> Result<void> {
+                               const Field* field = MatchMember<Field>(fields, key);
+                               if (field == nullptr) return {};
+                               std::string text;
+                               HB_TRY(ReadText(v, text, field->key));
+                               seen.emplace_back(field->key, text);
+                               return {};
+                             });
+      });
+  ASSERT_TRUE(read) << read.error().message;
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"Name", "folded"},  {"name", "exact"},   {"ZIPCode", "8000"},
+      {"ZIPCode", "8001"}, {"ZIPCode", "8002"}, {"name", "escaped"}};
   EXPECT_EQ(seen, want);
 }
 
@@ -104,48 +124,136 @@ TEST(JsonBindTest, FoldsBeyondAscii) {
   EXPECT_TRUE(EqualFold("\u017Fign", "SIGN"));  // long s folds to s
   EXPECT_FALSE(EqualFold("keys", "key"));
   EXPECT_FALSE(EqualFold("Müller", "Muller"));
+  EXPECT_FALSE(EqualFold("a\xff", "a\xfe"));
 }
 
 TEST(JsonBindTest, TypedReaders) {
-  std::string text = "kept";
-  int64_t integer = 7;
-  double number = 1;
-  std::vector<std::string> list = {"kept"};
-  EXPECT_TRUE(ReadText(Json(nullptr), text, "t"));
-  EXPECT_TRUE(ReadInteger(Json(nullptr), integer, "i"));
-  EXPECT_TRUE(ReadTextList(Json(nullptr), list, "l"));
-  EXPECT_EQ(text, "kept");
-  EXPECT_EQ(integer, 7);
-  EXPECT_EQ(list, std::vector<std::string>{"kept"});
+  struct Record {
+    std::string text = "kept";
+    int64_t integer = 7;
+    double number = 1;
+    std::vector<std::string> list = {"kept"};
+  };
+  constexpr std::array<JsonMember<Record>, 4> members{{
+      {"t", ReadMember<&Record::text>},
+      {"i", ReadMember<&Record::integer>},
+      {"n", ReadMember<&Record::number>},
+      {"l", ReadMember<&Record::list>},
+  }};
+  const auto read = [&](const std::string& text) -> Result<Record> {
+    Record r;
+    HB_TRY(ParseJSON(text, [&](JsonValue& v) { return ReadObject(v, r, members, "the file"); }));
+    return r;
+  };
 
-  EXPECT_TRUE(ReadInteger(Json::parse("5400000000000"), integer, "i"));
-  EXPECT_EQ(integer, 5400000000000);
-  EXPECT_TRUE(ReadNumber(Json::parse("87.5"), number, "n"));
-  EXPECT_EQ(number, 87.5);
+  const Record kept = read(R"({"t":null,"i":null,"n":null,"l":null})").value();
+  EXPECT_EQ(kept.text, "kept");
+  EXPECT_EQ(kept.integer, 7);
+  EXPECT_EQ(kept.number, 1);
+  EXPECT_EQ(kept.list, std::vector<std::string>{"kept"});
+  EXPECT_EQ(read("null").value().text, "kept");
 
-  EXPECT_EQ(ReadInteger(Json("1h"), integer, "DurationThreshold").error().message,
-            "DurationThreshold holds a string where an integer belongs");
-  EXPECT_FALSE(ReadInteger(Json::parse("1.5"), integer, "i"));
-  EXPECT_FALSE(ReadInteger(Json::parse("9223372036854775808"), integer, "i"));
-  EXPECT_FALSE(ReadNumber(Json("120"), number, "n"));
-  EXPECT_FALSE(ReadText(Json(5), text, "t"));
-  EXPECT_FALSE(ReadTextList(Json::parse(R"(["a", 1])"), list, "l"));
-}
+  const Record set = read(R"({"t":"a\u0026\n","i":5400000000000,"n":87.5,"l":["x",null]})").value();
+  EXPECT_EQ(set.text, "a&\n");
+  EXPECT_EQ(set.integer, 5400000000000);
+  EXPECT_EQ(set.number, 87.5);
+  EXPECT_EQ(set.list, (std::vector<std::string>{"x", ""}));
+  EXPECT_EQ(read(R"({"i":-9223372036854775808,"n":123456789012345678901234567890})")->integer,
+            INT64_MIN);
+  EXPECT_EQ(read("{\"t\":\"a\xff\xe2\x82\"}")->text, "a\ufffd\ufffd\ufffd");
 
-TEST(JsonBindTest, ReadFirstJSONReportsBrokenText) {
-  for (const char* text : {"", "{", "not json", "{\"a\":}"}) {
-    std::istringstream in(text);
-    auto json = ReadFirstJSON(in);
-    ASSERT_FALSE(json) << text;
-    EXPECT_FALSE(json.error().message.starts_with("[json.")) << json.error().message;
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"i":"1h"})", "i holds a string where an integer belongs"},
+      {R"({"i":1.5})", "i holds a number with a fraction or exponent where an integer belongs"},
+      {R"({"i":1e3})", "i holds a number with a fraction or exponent where an integer belongs"},
+      {R"({"i":9223372036854775808})", "i holds a number beyond the range of an integer"},
+      {R"({"i":-9223372036854775809})", "i holds a number beyond the range of an integer"},
+      {R"({"n":"120"})", "n holds a string where a number belongs"},
+      {R"({"n":1e400})", "n holds a number beyond the range of a floating-point number"},
+      {R"({"t":5})", "t holds a number where a string belongs"},
+      {R"({"t":true})", "t holds a boolean where a string belongs"},
+      {R"({"l":"a"})", "l holds a string where an array belongs"},
+      {R"({"l":["a",1]})", "an entry of l holds a number where a string belongs"},
+      {R"([])", "the file holds an array where an object belongs"},
+  };
+  for (const auto& c : cases) {
+    const auto r = read(c.text);
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_EQ(r.error().message, c.error);
   }
 }
 
+TEST(JsonBindTest, ReadFirstJSONReadsOnlyTheFirstValue) {
+  struct Case {
+    std::string text;
+    std::string error;  // empty: read
+  };
+  const Case cases[] = {
+      {"", "EOF"},
+      {" \n\t ", "EOF"},
+      {"{", "unexpected EOF"},
+      {R"({"a":"})", "unexpected EOF"},
+      {"[1,[2]", "unexpected EOF"},
+      {"{} {", ""},
+      {"{}\xff\xfe not json", ""},
+      {"[1,2]]]", ""},
+      {R"("a}b" x)", ""},
+      {"12", ""},
+      {"12 x", ""},
+      {"null,", ""},
+      {"not json", "invalid JSON: "},
+      {R"({"a":})", "invalid JSON: "},
+      {R"({"a":[1 2]})", "invalid JSON: "},
+      {R"({"a":tru})", "invalid JSON: "},
+      {"{]", "invalid JSON: "},
+      {std::string(100000, '['), "invalid JSON: nested deeper than 1024 levels"},
+      {std::string(2000, '[') + std::string(2000, ']'), "invalid JSON: "},
+  };
+  for (const auto& c : cases) {
+    const auto read = ReadFirst(c.text, Ignore);
+    const std::string shown = c.text.substr(0, 40);
+    if (c.error.empty()) {
+      EXPECT_TRUE(read) << shown << ": " << read.error().message;
+    } else {
+      ASSERT_FALSE(read) << shown;
+      EXPECT_TRUE(read.error().message.starts_with(c.error))
+          << shown << ": " << read.error().message;
+    }
+  }
+}
+
+TEST(JsonBindTest, ReadFirstJSONPassesReadErrorsOn) {
+  auto dir = FileReader::Open(HOURBOOK_SOURCE_DIR);
+  ASSERT_TRUE(dir) << dir.error().message;
+  auto reader = std::move(*dir);
+  const auto read = ReadFirstJSON(reader, Ignore);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message, std::string("read ") + HOURBOOK_SOURCE_DIR + ": Is a directory");
+  EXPECT_EQ(FileReader::Open("/nonexistent/x.json").error().message,
+            "open /nonexistent/x.json: No such file or directory");
+}
+
 TEST(JsonBindTest, ParseJSONTakesOneWholeValue) {
-  EXPECT_EQ(ParseJSON(R"({"version":"1.21.4"})").value()["version"], "1.21.4");
-  EXPECT_FALSE(ParseJSON("<html>"));
-  EXPECT_FALSE(ParseJSON(""));
-  EXPECT_FALSE(ParseJSON("{} {}"));
+  std::string version;
+  ASSERT_TRUE(ParseJSON(R"({"version":"1.21.4"})", [&](JsonValue& v) {
+    return ForEachMember(v, "the answer", [&](std::string_view, JsonValue& m) {
+      return ReadText(m, version, "version");
+    });
+  }));
+  EXPECT_EQ(version, "1.21.4");
+  for (const std::string text : {"<html>", "", "  ", "{} {}", "{}]", "1,2", "[1", "{\"a\":\"x"}) {
+    EXPECT_FALSE(ParseJSON(text, Ignore)) << "[" << text << "]";
+  }
+  // Deep nesting is refused or skipped without descending into it.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_FALSE(ParseJSON(deep, [](JsonValue& v) { return ForEachMember(v, "x", nullptr); }));
+  EXPECT_TRUE(ParseJSON("{\"skipped\":" + deep + "}", [](JsonValue& v) {
+    return ForEachMember(v, "x", [](auto, auto&) { return Result<void>{}; });
+  }));
 }
 
 }  // namespace

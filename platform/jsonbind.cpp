@@ -1,60 +1,218 @@
 #include "platform/jsonbind.hpp"
 
 #include <fmt/format.h>
+#include <simdjson.h>
 #include <utf8proc.h>
 
-#include <algorithm>
+#include <array>
+#include <optional>
 
 #include "platform/utf8.hpp"
 
 namespace platform {
 
+namespace od = simdjson::ondemand;
+
+struct JsonValue::Impl {
+  od::value value;
+};
+
 namespace {
 
-std::string_view TypeName(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::string:
-      return "a string";
-    case Json::value_t::boolean:
-      return "a boolean";
-    case Json::value_t::array:
-      return "an array";
-    case Json::value_t::object:
-      return "an object";
-    case Json::value_t::number_float:
-      return "a fractional number";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "a number";
-    default:
+std::string Describe(simdjson::error_code code) {
+  return fmt::format("invalid JSON: {}", simdjson::error_message(code));
+}
+
+std::unexpected<Error> Fail(simdjson::error_code code) { return fail(Describe(code)); }
+
+std::string_view KindName(JsonValue::Kind kind) {
+  switch (kind) {
+    case JsonValue::Kind::Null:
       return "null";
+    case JsonValue::Kind::Boolean:
+      return "a boolean";
+    case JsonValue::Kind::Number:
+      return "a number";
+    case JsonValue::Kind::String:
+      return "a string";
+    case JsonValue::Kind::Array:
+      return "an array";
+    case JsonValue::Kind::Object:
+      break;
   }
+  return "an object";
 }
 
-Error WrongType(const Json& value, std::string_view field, std::string_view expected) {
-  return Error{fmt::format("{} holds {} where {} belongs", field, TypeName(value), expected)};
+std::unexpected<Error> WrongType(JsonValue::Kind kind, std::string_view field,
+                                 std::string_view expected) {
+  return fail(fmt::format("{} holds {} where {} belongs", field, KindName(kind), expected));
 }
 
-// The next code point of s at i, folded; advances i. Invalid bytes fold to
-// themselves, apart from every character.
-utf8proc_int32_t NextFolded(std::string_view s, size_t& i) {
+// Reads a null, which the typed readers take as "nothing to change".
+Result<void> SkipNull(od::value& value) {
+  auto null = value.is_null();
+  if (null.error()) return Fail(null.error());
+  return {};
+}
+
+// The kind of a value, with nulls already read.
+Result<JsonValue::Kind> KindOf(JsonValue& value) {
+  const JsonValue::Kind kind = HB_TRY(value.kind());
+  if (kind == JsonValue::Kind::Null) HB_TRY(SkipNull(value.impl().value));
+  return kind;
+}
+
+// The next code point of s at i, folded; advances i. A byte that starts no
+// valid sequence stands for itself and equals no character.
+int32_t NextFolded(std::string_view s, size_t& i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  if (lead < 0x80) {
+    ++i;
+    return lead >= 'A' && lead <= 'Z' ? lead + ('a' - 'A') : lead;
+  }
   const Rune r = DecodeRune(s.substr(i));
-  if (r.size == 0) return -static_cast<unsigned char>(s[i++]) - 1;
+  if (r.size == 0) return -static_cast<int32_t>(static_cast<unsigned char>(s[i++])) - 1;
   i += r.size;
   const auto c = static_cast<utf8proc_int32_t>(r.value);
   return utf8proc_tolower(utf8proc_toupper(c));
 }
 
-// The reader's description, without the library's "[json.exception.parse_error.101] " tag.
-std::string Describe(const Json::exception& e) {
-  std::string_view text = e.what();
-  if (auto close = text.find("] "); text.starts_with("[json.") && close != text.npos) {
-    text.remove_prefix(close + 2);
+// Each byte that starts no valid UTF-8 sequence replaced by U+FFFD, as a
+// string's invalid bytes read.
+std::string ReplaceInvalidUTF8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + s.size() / 4);
+  for (size_t i = 0; i < s.size();) {
+    const Rune r = DecodeRune(s.substr(i));
+    if (r.size == 0) {
+      out += "\xef\xbf\xbd";
+      ++i;
+    } else {
+      out.append(s.substr(i, r.size));
+      i += r.size;
+    }
   }
-  return std::string(text);
+  return out;
+}
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Finds where the first JSON value of a text ends, from its brackets and
+// strings alone, as the text grows; its grammar is checked afterwards.
+class FirstValue {
+ public:
+  // Scans what was appended since the last call; the end of the value once
+  // it is known.
+  Result<std::optional<size_t>> Scan(std::string_view text) {
+    for (; pos_ < text.size(); ++pos_) {
+      const char c = text[pos_];
+      if (string_) {
+        if (escape_) {
+          escape_ = false;
+        } else if (c == '\\') {
+          escape_ = true;
+        } else if (c == '"') {
+          string_ = false;
+          if (depth_ == 0) return pos_ + 1;
+        }
+      } else if (scalar_) {
+        if (Blank(c) || std::string_view(",:[]{}\"").find(c) != std::string_view::npos) {
+          return pos_;
+        }
+      } else if (c == '"') {
+        started_ = string_ = true;
+      } else if (c == '[' || c == '{') {
+        started_ = true;
+        if (++depth_ > kMaxJSONDepth) {
+          return fail(fmt::format("invalid JSON: nested deeper than {} levels", kMaxJSONDepth));
+        }
+      } else if (c == ']' || c == '}') {
+        if (depth_ <= 1) return pos_ + 1;
+        --depth_;
+      } else if (depth_ == 0 && !Blank(c)) {
+        started_ = scalar_ = true;
+      }
+    }
+    return std::nullopt;
+  }
+
+  bool started() const { return started_; }
+  // A bare number or literal ends with the text; anything else is cut short.
+  bool complete_at_end() const { return scalar_; }
+
+ private:
+  size_t pos_ = 0;
+  size_t depth_ = 0;
+  bool started_ = false;
+  bool string_ = false;
+  bool escape_ = false;
+  bool scalar_ = false;
+};
+
+// Reads the one JSON value of text. The value is read inside a one-element
+// array, so that a bare number or string is a value like any other.
+Result<void> Decode(std::string_view text, bool validate, const JsonRead& read) {
+  std::string wrapped;
+  wrapped.reserve(text.size() + 2 + simdjson::SIMDJSON_PADDING);
+  wrapped += '[';
+  if (simdjson::validate_utf8(text.data(), text.size())) {
+    wrapped += text;
+  } else {
+    wrapped += ReplaceInvalidUTF8(text);
+  }
+  wrapped += ']';
+  const size_t size = wrapped.size();
+  wrapped.append(simdjson::SIMDJSON_PADDING, ' ');
+  const simdjson::padded_string_view padded(wrapped.data(), size, wrapped.size());
+
+  if (validate) {
+    simdjson::dom::parser checker;
+    if (auto e = checker.allocate(size, kMaxJSONDepth + 1)) return Fail(e);
+    if (auto e = checker.parse(wrapped.data(), size, false).error()) return Fail(e);
+  }
+
+  od::parser parser;
+  if (auto e = parser.allocate(size, kMaxJSONDepth + 1)) return Fail(e);
+  od::document document;
+  if (auto e = parser.iterate(padded).get(document)) return Fail(e);
+  od::array outer;
+  if (auto e = document.get_array().get(outer)) return Fail(e);
+  auto it = outer.begin();
+  if (it == outer.end()) return fail("invalid JSON: no value");
+  JsonValue::Impl impl;
+  if (auto e = (*it).get(impl.value)) return Fail(e);
+  JsonValue value(impl);
+  HB_TRY(value.kind());  // a value at all, even where read skips it
+  HB_TRY(read(value));
+  ++it;
+  if (it != outer.end()) return fail("invalid JSON: more than one value");
+  if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+    return fail("invalid JSON: text after the value");
+  }
+  return {};
 }
 
 }  // namespace
+
+Result<JsonValue::Kind> JsonValue::kind() {
+  od::json_type type;
+  if (auto e = impl_->value.type().get(type)) return Fail(e);
+  switch (type) {
+    case od::json_type::array:
+      return Kind::Array;
+    case od::json_type::object:
+      return Kind::Object;
+    case od::json_type::number:
+      return Kind::Number;
+    case od::json_type::string:
+      return Kind::String;
+    case od::json_type::boolean:
+      return Kind::Boolean;
+    case od::json_type::null:
+      break;
+  }
+  return Kind::Null;
+}
 
 bool EqualFold(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
@@ -64,85 +222,109 @@ bool EqualFold(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
-Result<Json> ReadFirstJSON(std::istream& in) {
-  try {
-    Json value;
-    in >> value;
-    return value;
-  } catch (const Json::exception& e) {
-    return fail(Describe(e));
+Result<void> ReadFirstJSON(Reader& in, const JsonRead& read) {
+  std::string text;
+  FirstValue scan;
+  std::array<char, 16 * 1024> chunk;
+  for (;;) {
+    const size_t n = HB_TRY(in.Read(chunk));
+    if (n == 0) {
+      if (!scan.started()) return fail("EOF");
+      if (!scan.complete_at_end()) return fail("unexpected EOF");
+      break;
+    }
+    text.append(chunk.data(), n);
+    if (const auto end = HB_TRY(scan.Scan(text))) {
+      text.resize(*end);
+      break;
+    }
   }
+  return Decode(text, true, read);
 }
 
-Result<Json> ParseJSON(std::string_view text) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::exception& e) {
-    return fail("invalid JSON: " + Describe(e));
-  }
+Result<void> ParseJSON(std::string_view text, const JsonRead& read) {
+  return Decode(text, false, read);
 }
 
-Result<void> BindObject(const Json& object, std::span<const std::string_view> fields,
-                        const std::function<Result<void>(size_t field, const Json& value)>& bind,
-                        std::string_view what) {
-  if (object.is_null()) return {};
-  if (!object.is_object()) return std::unexpected(WrongType(object, what, "an object"));
-  for (const auto& [key, value] : object.items()) {
-    auto field = std::ranges::find(fields, std::string_view(key));
-    if (field == fields.end()) {
-      field = std::ranges::find_if(fields, [&](std::string_view f) { return EqualFold(f, key); });
-    }
-    if (field == fields.end()) continue;
-    if (auto bound = bind(static_cast<size_t>(field - fields.begin()), value); !bound) {
-      return bound;
-    }
+Result<void> ForEachMember(
+    JsonValue& object, std::string_view what,
+    const std::function<Result<void>(std::string_view key, JsonValue& value)>& visit) {
+  const JsonValue::Kind kind = HB_TRY(KindOf(object));
+  if (kind == JsonValue::Kind::Null) return {};
+  if (kind != JsonValue::Kind::Object) return WrongType(kind, what, "an object");
+  od::object members;
+  if (auto e = object.impl().value.get_object().get(members)) return Fail(e);
+  for (auto member : members) {
+    od::field field;
+    if (auto e = std::move(member).get(field)) return Fail(e);
+    std::string_view key;
+    if (auto e = field.unescaped_key().get(key)) return Fail(e);
+    JsonValue::Impl impl{field.value()};
+    JsonValue value(impl);
+    HB_TRY(visit(key, value));
   }
   return {};
 }
 
-Result<void> ReadText(const Json& value, std::string& target, std::string_view field) {
-  if (value.is_null()) return {};
-  if (!value.is_string()) return std::unexpected(WrongType(value, field, "a string"));
-  target = value.get<std::string>();
+Result<void> ForEachElement(JsonValue& array, std::string_view what,
+                            const std::function<Result<void>(JsonValue& value)>& visit) {
+  const JsonValue::Kind kind = HB_TRY(KindOf(array));
+  if (kind == JsonValue::Kind::Null) return {};
+  if (kind != JsonValue::Kind::Array) return WrongType(kind, what, "an array");
+  od::array elements;
+  if (auto e = array.impl().value.get_array().get(elements)) return Fail(e);
+  for (auto element : elements) {
+    JsonValue::Impl impl;
+    if (auto e = std::move(element).get(impl.value)) return Fail(e);
+    JsonValue value(impl);
+    HB_TRY(visit(value));
+  }
   return {};
 }
 
-Result<void> ReadInteger(const Json& value, int64_t& target, std::string_view field) {
-  if (value.is_null()) return {};
-  if (value.is_number_integer() && !value.is_number_unsigned()) {
-    target = value.get<int64_t>();
-    return {};
-  }
-  if (value.is_number_unsigned()) {
-    const auto u = value.get<uint64_t>();
-    if (u <= static_cast<uint64_t>(INT64_MAX)) {
-      target = static_cast<int64_t>(u);
-      return {};
-    }
-    return fail(fmt::format("{} holds a number beyond the range of an integer", field));
-  }
-  return std::unexpected(WrongType(value, field, "an integer"));
-}
-
-Result<void> ReadNumber(const Json& value, double& target, std::string_view field) {
-  if (value.is_null()) return {};
-  if (!value.is_number()) return std::unexpected(WrongType(value, field, "a number"));
-  target = value.get<double>();
+Result<void> ReadText(JsonValue& value, std::string& target, std::string_view field) {
+  const JsonValue::Kind kind = HB_TRY(KindOf(value));
+  if (kind == JsonValue::Kind::Null) return {};
+  if (kind != JsonValue::Kind::String) return WrongType(kind, field, "a string");
+  std::string_view text;
+  if (auto e = value.impl().value.get_string().get(text)) return Fail(e);
+  target.assign(text);
   return {};
 }
 
-Result<void> ReadTextList(const Json& value, std::vector<std::string>& target,
+Result<void> ReadInteger(JsonValue& value, int64_t& target, std::string_view field) {
+  const JsonValue::Kind kind = HB_TRY(KindOf(value));
+  if (kind == JsonValue::Kind::Null) return {};
+  if (kind != JsonValue::Kind::Number) return WrongType(kind, field, "an integer");
+  od::value& v = value.impl().value;
+  if (v.get_int64().get(target) == simdjson::SUCCESS) return {};
+  od::number_type type;
+  if (auto e = v.get_number_type().get(type)) return Fail(e);
+  if (type == od::number_type::floating_point_number) {
+    return fail(fmt::format(
+        "{} holds a number with a fraction or exponent where an integer belongs", field));
+  }
+  return fail(fmt::format("{} holds a number beyond the range of an integer", field));
+}
+
+Result<void> ReadNumber(JsonValue& value, double& target, std::string_view field) {
+  const JsonValue::Kind kind = HB_TRY(KindOf(value));
+  if (kind == JsonValue::Kind::Null) return {};
+  if (kind != JsonValue::Kind::Number) return WrongType(kind, field, "a number");
+  if (value.impl().value.get_double().get(target) != simdjson::SUCCESS) {
+    return fail(
+        fmt::format("{} holds a number beyond the range of a floating-point number", field));
+  }
+  return {};
+}
+
+Result<void> ReadTextList(JsonValue& value, std::vector<std::string>& target,
                           std::string_view field) {
-  if (value.is_null()) return {};
-  if (!value.is_array()) return std::unexpected(WrongType(value, field, "an array of strings"));
+  if (HB_TRY(value.kind()) == JsonValue::Kind::Null) return SkipNull(value.impl().value);
   std::vector<std::string> list;
-  list.reserve(value.size());
-  for (const auto& item : value) {
-    if (!item.is_string() && !item.is_null()) {
-      return std::unexpected(WrongType(item, fmt::format("an entry of {}", field), "a string"));
-    }
-    list.push_back(item.is_string() ? item.get<std::string>() : std::string());
-  }
+  const std::string entry = fmt::format("an entry of {}", field);
+  HB_TRY(ForEachElement(
+      value, field, [&](JsonValue& item) { return ReadText(item, list.emplace_back(), entry); }));
   target = std::move(list);
   return {};
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <iterator>
@@ -76,15 +77,27 @@ bool Older(const Version& a, const Version& b) {
   return a.prerelease && !b.prerelease;
 }
 
+struct Message {
+  std::string message;
+};
+constexpr std::array<platform::JsonMember<Message>, 1> kMessageMembers{{
+    {"message", platform::ReadMember<&Message::message>},
+}};
+
+struct VersionAnswer {
+  std::string version;
+};
+constexpr std::array<platform::JsonMember<VersionAnswer>, 1> kVersionMembers{{
+    {"version", platform::ReadMember<&VersionAnswer::version>},
+}};
+
 // The answer's JSON "message" where it has a non-empty one, else its status line.
 std::string ErrorText(const platform::HttpResponse& response) {
-  if (auto body = platform::ParseJSON(response.Body); body && body->is_object()) {
-    const auto it = body->find("message");
-    if (it != body->end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
-      return it->get<std::string>();
-    }
-  }
-  return response.StatusLine;
+  Message m;
+  const auto read = platform::ParseJSON(response.Body, [&](platform::JsonValue& body) {
+    return platform::ReadObject(body, m, kMessageMembers, "the answer");
+  });
+  return read && !m.message.empty() ? m.message : response.StatusLine;
 }
 
 }  // namespace
@@ -98,11 +111,11 @@ Result<Client> Client::New(std::string_view url, std::string token) {
 
 Result<void> Client::checkVersion() {
   const auto response = HB_TRY(get("/version", false));
-  const auto body = HB_TRY(platform::ParseJSON(response.Body));
-  if (body.is_object()) {
-    const auto it = body.find("version");
-    if (it != body.end() && it->is_string()) version_ = it->get<std::string>();
-  }
+  VersionAnswer answer;
+  HB_TRY(platform::ParseJSON(response.Body, [&](platform::JsonValue& body) {
+    return platform::ReadObject(body, answer, kVersionMembers, "the version answer");
+  }));
+  version_ = std::move(answer.version);
   const std::string_view text = platform::TrimSpace(version_);
   if (text.empty()) return fail(fmt::format("Malformed version: {}", version_));
   const auto version = ParseVersion(text);

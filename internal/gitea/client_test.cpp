@@ -387,15 +387,26 @@ TEST(DecodeIssuesTest, ReadsTheFieldsThatMatter) {
   EXPECT_EQ((*issues)[2], third);
   EXPECT_EQ((*issues)[3], Issue{});
   EXPECT_THAT(DecodeIssues("null").value(), ::testing::IsEmpty());
+
+  // Members in the order written, repeats included, keys in any letter case.
+  const auto repeated = DecodeIssues(
+      R"([{"Number":3,"number":4,"TITLE":"t","repository":{"name":"a"},"Repository":{"id":2}}])");
+  ASSERT_TRUE(repeated) << repeated.error().message;
+  EXPECT_EQ(repeated->at(0),
+            (Issue{.Index = 4, .Title = "t", .Body = "", .Closed = {}, .Repository = {{"a"}}}));
 }
 
 TEST(DecodeIssuesTest, RejectsWrongShapes) {
-  for (const char* text : {"", "<html>", R"({"number": 1})", "[1]", R"([{"number": "1"}])",
-                           R"([{"number": 1.5}])", R"([{"number": 9223372036854775808}])",
-                           R"([{"title": 7}])", R"([{"closed_at": "yesterday"}])",
-                           R"([{"repository": "website"}])", R"([{"repository": {"name": 1}}])"}) {
+  for (const char* text :
+       {"", "<html>", R"({"number": 1})", "[1]", R"([{"number": "1"}])", R"([{"number": 1.5}])",
+        R"([{"number": 9223372036854775808}])", R"([{"title": 7}])",
+        R"([{"closed_at": "yesterday"}])", R"([{"repository": "website"}])",
+        R"([{"repository": {"name": 1}}])", "[{\"number\": 1}", "[{\"number\": 1}] []"}) {
     EXPECT_FALSE(DecodeIssues(text)) << text;
   }
+  const std::string deep(100000, '[');
+  EXPECT_FALSE(DecodeIssues(deep + std::string(100000, ']')));
+  EXPECT_FALSE(DecodeIssues("[{\"number\":" + deep + "}]"));
 }
 
 }  // namespace
