@@ -100,9 +100,33 @@ std::string ErrorText(const platform::HttpResponse& response) {
   return read && !m.message.empty() ? m.message : response.StatusLine;
 }
 
+// Whether the URL begins with http:// or https://, the scheme in any letter case.
+bool HttpScheme(std::string_view url) {
+  const size_t end = url.find("://");
+  if (end == url.npos) return false;
+  const std::string_view scheme = url.substr(0, end);
+  return platform::EqualFold(scheme, "http") || platform::EqualFold(scheme, "https");
+}
+
+// A character that would end or split a header line.
+bool HeaderBreaking(char c) {
+  return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f;
+}
+
 }  // namespace
 
 Result<Client> Client::New(std::string_view url, std::string token) {
+  if (!HttpScheme(url)) {
+    // Not shown: without a scheme, user information in it cannot be told apart.
+    return fail(
+        "the tracker URL (GITEA_URL, or \"url\" under \"gitea\" in the configuration) must "
+        "begin with http:// or https://");
+  }
+  if (std::ranges::any_of(token, HeaderBreaking)) {
+    return fail(
+        "the tracker token (GITEA_TOKEN, or \"token\" under \"gitea\" in the "
+        "configuration) holds a control character");
+  }
   if (url.ends_with('/')) url.remove_suffix(1);
   Client client{std::string(url), std::move(token)};
   HB_TRY(client.checkVersion());
@@ -116,9 +140,11 @@ Result<void> Client::checkVersion() {
     return platform::ReadObject(body, answer, kVersionMembers, "the version answer");
   }));
   version_ = std::move(answer.version);
-  const std::string_view text = platform::TrimSpace(version_);
-  if (text.empty()) return fail(fmt::format("Malformed version: {}", version_));
-  const auto version = ParseVersion(text);
+  if (platform::TrimSpace(version_).empty()) {
+    return fail(fmt::format("Malformed version: {}", version_));
+  }
+  // Blanks around the number are no version either.
+  const auto version = ParseVersion(version_);
   if (!version) return fail(fmt::format("unknown version: {}", version_));
   if (Older(*version, *ParseVersion(kMinimumVersion))) {
     return fail(fmt::format("gitea server at {} is older than {}", platform::RedactURL(url_),
