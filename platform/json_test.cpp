@@ -206,6 +206,7 @@ TEST(JsonBindTest, ReadFirstJSONReadsOnlyTheFirstValue) {
       {"[1,[2]", "unexpected EOF"},
       {"{} {", ""},
       {"{}\xff\xfe not json", ""},
+      {"{\"a\xff\":\"\xc3\"}", ""},
       {"[1,2]]]", ""},
       {R"("a}b" x)", ""},
       {"12", ""},

@@ -149,18 +149,30 @@ class FirstValue {
   bool scalar_ = false;
 };
 
-// Reads the one JSON value of text. The value is read inside a one-element
-// array, so that a bare number or string is a value like any other.
-Result<void> Decode(std::string_view text, bool validate, const JsonRead& read) {
+// text inside "[" and "]", so that a bare number or string is read like any
+// other value, followed by the padding the reader needs; invalid UTF-8
+// replaced when asked to.
+std::string Wrap(std::string_view text, bool replace_invalid) {
   std::string wrapped;
-  wrapped.reserve(text.size() + 2 + simdjson::SIMDJSON_PADDING);
+  wrapped.reserve(text.size() + text.size() / 4 * replace_invalid + 2 + simdjson::SIMDJSON_PADDING);
   wrapped += '[';
-  if (simdjson::validate_utf8(text.data(), text.size())) {
-    wrapped += text;
-  } else {
+  if (replace_invalid) {
     wrapped += ReplaceInvalidUTF8(text);
+  } else {
+    wrapped += text;
   }
   wrapped += ']';
+  return wrapped;
+}
+
+// Reads the value inside a wrapped text. Fails with invalid_utf8 set, before
+// read is called, when the text is no valid UTF-8.
+Result<void> DecodeWrapped(std::string& wrapped, bool validate, const JsonRead& read,
+                           bool& invalid_utf8) {
+  const auto failed = [&](simdjson::error_code e) {
+    invalid_utf8 = e == simdjson::UTF8_ERROR;
+    return Fail(e);
+  };
   const size_t size = wrapped.size();
   wrapped.append(simdjson::SIMDJSON_PADDING, ' ');
   const simdjson::padded_string_view padded(wrapped.data(), size, wrapped.size());
@@ -168,15 +180,15 @@ Result<void> Decode(std::string_view text, bool validate, const JsonRead& read) 
   if (validate) {
     simdjson::dom::parser checker;
     if (auto e = checker.allocate(size, kMaxJSONDepth + 1)) return Fail(e);
-    if (auto e = checker.parse(wrapped.data(), size, false).error()) return Fail(e);
+    if (auto e = checker.parse(wrapped.data(), size, false).error()) return failed(e);
   }
 
   od::parser parser;
   if (auto e = parser.allocate(size, kMaxJSONDepth + 1)) return Fail(e);
   od::document document;
-  if (auto e = parser.iterate(padded).get(document)) return Fail(e);
+  if (auto e = parser.iterate(padded).get(document)) return failed(e);
   od::array outer;
-  if (auto e = document.get_array().get(outer)) return Fail(e);
+  if (auto e = document.get_array().get(outer)) return failed(e);
   auto it = outer.begin();
   if (it == outer.end()) return fail("invalid JSON: no value");
   JsonValue::Impl impl;
@@ -190,6 +202,26 @@ Result<void> Decode(std::string_view text, bool validate, const JsonRead& read) 
     return fail("invalid JSON: text after the value");
   }
   return {};
+}
+
+// Reads the one JSON value of text; a string's invalid bytes read as U+FFFD.
+Result<void> Decode(std::string_view text, bool validate, const JsonRead& read) {
+  bool invalid_utf8 = false;
+  std::string wrapped = Wrap(text, false);
+  auto decoded = DecodeWrapped(wrapped, validate, read, invalid_utf8);
+  if (!invalid_utf8) return decoded;
+  wrapped = Wrap(text, true);
+  return DecodeWrapped(wrapped, validate, read, invalid_utf8);
+}
+
+// The key of a member: as written when it holds no escape, which saves
+// copying it, else unescaped.
+simdjson::simdjson_result<std::string_view> Key(od::field& field) {
+  const char* start = field.key().raw();
+  const char* end = start;
+  while (*end != '"' && *end != '\\') ++end;
+  if (*end == '"') return std::string_view(start, static_cast<size_t>(end - start));
+  return field.unescaped_key();
 }
 
 }  // namespace
@@ -217,6 +249,13 @@ Result<JsonValue::Kind> JsonValue::kind() {
 bool EqualFold(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
+    if ((x | y) < 0x80) {  // ASCII on both sides, the common case
+      if (x != y && (x | 0x20) != (y | 0x20)) return false;
+      if (x != y && ((x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+      ++i, ++j;
+      continue;
+    }
     if (NextFolded(a, i) != NextFolded(b, j)) return false;
   }
   return i == a.size() && j == b.size();
@@ -258,7 +297,7 @@ Result<void> ForEachMember(
     od::field field;
     if (auto e = std::move(member).get(field)) return Fail(e);
     std::string_view key;
-    if (auto e = field.unescaped_key().get(key)) return Fail(e);
+    if (auto e = Key(field).get(key)) return Fail(e);
     JsonValue::Impl impl{field.value()};
     JsonValue value(impl);
     HB_TRY(visit(key, value));
