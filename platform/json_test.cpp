@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -261,6 +263,67 @@ TEST(JsonBindTest, ParseJSONTakesOneWholeValue) {
   EXPECT_TRUE(ParseJSON("{\"skipped\":" + deep + "}", [](JsonValue& v) {
     return ForEachMember(v, "x", [](auto, auto&) { return Result<void>{}; });
   }));
+}
+
+// Seconds for the fastest of a few runs of f.
+template <class F>
+double Fastest(F f) {
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+TEST(JsonBindTest, NestingCostsNoMoreThanItsSize) {
+  // Reads an object, skipping every member, as the readers skip unknown keys.
+  const auto skip = [](JsonValue& v) {
+    return ForEachMember(v, "x", [](std::string_view, JsonValue&) { return Result<void>{}; });
+  };
+  const auto benign = [](size_t n) {
+    std::string text = R"({"a":[)";
+    while (text.size() < n) text += "1,";
+    return text + "1]}";
+  };
+  struct Case {
+    const char* name;
+    std::string (*make)(size_t n);
+    bool first_value;  // read as a file rather than as a whole answer
+  };
+  const Case cases[] = {
+      {"arrays in a skipped member",
+       [](size_t n) { return R"({"a":)" + std::string(n, '[') + std::string(n, ']') + "}"; },
+       false},
+      {"objects in a skipped member",
+       [](size_t n) {
+         std::string text = "{";
+         for (size_t i = 0; i < n; ++i) text += R"("a":{)";
+         return text + "}" + std::string(n, '}');
+       },
+       false},
+      {"arrays in a file", [](size_t n) { return std::string(n, '[') + std::string(n, ']'); },
+       true},
+      {"arrays in a file, never closed", [](size_t n) { return std::string(n, '['); }, true},
+  };
+  const auto time = [&](const std::string& text, bool first_value) {
+    return Fastest([&] {
+      if (first_value) {
+        (void)ReadFirst(text, skip);
+      } else {
+        (void)ParseJSON(text, skip);
+      }
+    });
+  };
+  const double benign_large = time(benign(500000), false);
+  for (const auto& c : cases) {
+    const double small = time(c.make(20000), c.first_value);
+    const double large = time(c.make(200000), c.first_value);
+    EXPECT_LT(large, 15 * small + 1e-4) << c.name;
+    EXPECT_LT(large, 5 * benign_large + 1e-4) << c.name;
+  }
 }
 
 }  // namespace
