@@ -5,8 +5,10 @@
 #include <utf8proc.h>
 
 #include <array>
+#include <cctype>
 #include <optional>
 
+#include "platform/quote.hpp"
 #include "platform/utf8.hpp"
 
 namespace platform {
@@ -97,56 +99,252 @@ std::string ReplaceInvalidUTF8(std::string_view s) {
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Finds where the first JSON value of a text ends, from its brackets and
-// strings alone, as the text grows; its grammar is checked afterwards.
+// A character as JSON syntax errors show it: 'x', '"', '\x01', 'ÿ' for the byte 0xff.
+std::string QuoteChar(char c) {
+  if (c == '\'') return R"('\'')";
+  if (c == '"') return R"('"')";
+  std::string rune;
+  AppendRune(rune, static_cast<unsigned char>(c));
+  const std::string quoted = Quote(rune);
+  return "'" + quoted.substr(1, quoted.size() - 2) + "'";
+}
+
+// Checks the grammar of the first JSON value of a text as the text grows,
+// byte by byte, and finds where the value ends; nothing after it is looked at.
 class FirstValue {
  public:
   // Scans what was appended since the last call; the end of the value once
-  // it is known.
+  // it is known, or the first fault.
   Result<std::optional<size_t>> Scan(std::string_view text) {
     for (; pos_ < text.size(); ++pos_) {
       const char c = text[pos_];
-      if (string_) {
-        if (escape_) {
-          escape_ = false;
-        } else if (c == '\\') {
-          escape_ = true;
-        } else if (c == '"') {
-          string_ = false;
-          if (depth_ == 0) return pos_ + 1;
-        }
-      } else if (scalar_) {
-        if (Blank(c) || std::string_view(",:[]{}\"").find(c) != std::string_view::npos) {
-          return pos_;
-        }
-      } else if (c == '"') {
-        started_ = string_ = true;
-      } else if (c == '[' || c == '{') {
-        started_ = true;
-        if (++depth_ > kMaxJSONDepth) {
-          return fail(fmt::format("invalid JSON: nested deeper than {} levels", kMaxJSONDepth));
-        }
-      } else if (c == ']' || c == '}') {
-        if (depth_ <= 1) return pos_ + 1;
-        --depth_;
-      } else if (depth_ == 0 && !Blank(c)) {
-        started_ = scalar_ = true;
+      bool again = true;  // a number ends at the byte after it, which is then read anew
+      while (again) {
+        again = false;
+        HB_TRY(Step(c, again));
+        if (state_ == State::AfterValue && stack_.empty()) return again ? pos_ : pos_ + 1;
       }
     }
     return std::nullopt;
   }
 
-  bool started() const { return started_; }
-  // A bare number or literal ends with the text; anything else is cut short.
-  bool complete_at_end() const { return scalar_; }
+  // At the end of the text: whether a value has begun, and whether it ended.
+  bool started() const { return state_ != State::Value || !stack_.empty(); }
+  bool complete_at_end() const {
+    return stack_.empty() && (state_ == State::Zero || state_ == State::Integer ||
+                              state_ == State::Fraction || state_ == State::Exponent);
+  }
 
  private:
+  enum class State {
+    Value,        // a value begins here
+    ArrayStart,   // a value or "]"
+    ObjectStart,  // a key or "}"
+    Key,          // a key after ","
+    Colon,        // ":" after a key
+    AfterValue,   // "," or the end of the container
+    String,       // inside a string
+    Escape,       // after "\"
+    Unicode,      // in the four hex digits of \u
+    Minus,        // after "-"
+    Zero,         // after a leading 0
+    Integer,      // in the digits before the point
+    Point,        // after "."
+    Fraction,     // in the digits after the point
+    E,            // after "e"
+    ESign,        // after the exponent's sign
+    Exponent,     // in the exponent's digits
+    Literal,      // in true, false or null
+  };
+
+  static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+  std::unexpected<Error> Invalid(char c, std::string_view context) const {
+    return fail(fmt::format("invalid character {} {}", QuoteChar(c), context));
+  }
+
+  Result<void> Begin(char c) {
+    switch (c) {
+      case '{':
+      case '[':
+        if (stack_.size() == kMaxJSONDepth) {
+          return fail(fmt::format("invalid JSON: nested deeper than {} levels", kMaxJSONDepth));
+        }
+        stack_.push_back(c);
+        state_ = c == '{' ? State::ObjectStart : State::ArrayStart;
+        return {};
+      case '"':
+        key_ = false;
+        state_ = State::String;
+        return {};
+      case '-':
+        state_ = State::Minus;
+        return {};
+      case '0':
+        state_ = State::Zero;
+        return {};
+      case 't':
+        word_ = "true";
+        break;
+      case 'f':
+        word_ = "false";
+        break;
+      case 'n':
+        word_ = "null";
+        break;
+      default:
+        if (c >= '1' && c <= '9') {
+          state_ = State::Integer;
+          return {};
+        }
+        return Invalid(c, "looking for beginning of value");
+    }
+    literal_ = word_.substr(1);
+    state_ = State::Literal;
+    return {};
+  }
+
+  // The end of a number: the byte after it is read again as what follows a value.
+  void EndNumber(bool& again) {
+    state_ = State::AfterValue;
+    again = true;
+  }
+
+  Result<void> Step(char c, bool& again) {
+    switch (state_) {
+      case State::Value:
+        if (Blank(c)) return {};
+        return Begin(c);
+      case State::ArrayStart:
+        if (Blank(c)) return {};
+        if (c == ']') return Close();
+        return Begin(c);
+      case State::ObjectStart:
+      case State::Key:
+        if (Blank(c)) return {};
+        if (c == '}' && state_ == State::ObjectStart) return Close();
+        if (c != '"') return Invalid(c, "looking for beginning of object key string");
+        key_ = true;
+        state_ = State::String;
+        return {};
+      case State::Colon:
+        if (Blank(c)) return {};
+        if (c != ':') return Invalid(c, "after object key");
+        state_ = State::Value;
+        return {};
+      case State::AfterValue:
+        if (Blank(c)) return {};
+        if (stack_.back() == '{') {
+          if (c == ',') {
+            state_ = State::Key;
+            return {};
+          }
+          if (c == '}') return Close();
+          return Invalid(c, "after object key:value pair");
+        }
+        if (c == ',') {
+          state_ = State::Value;
+          return {};
+        }
+        if (c == ']') return Close();
+        return Invalid(c, "after array element");
+      case State::String:
+        if (c == '"') {
+          state_ = key_ ? State::Colon : State::AfterValue;
+        } else if (c == '\\') {
+          state_ = State::Escape;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+          return Invalid(c, "in string literal");
+        }
+        return {};
+      case State::Escape:
+        if (c == 'u') {
+          hex_ = 0;
+          state_ = State::Unicode;
+          return {};
+        }
+        if (std::string_view("\"\\/bfnrt").find(c) == std::string_view::npos) {
+          return Invalid(c, "in string escape code");
+        }
+        state_ = State::String;
+        return {};
+      case State::Unicode:
+        if (!std::isxdigit(static_cast<unsigned char>(c))) {
+          return Invalid(c, "in \\u hexadecimal character escape");
+        }
+        if (++hex_ == 4) state_ = State::String;
+        return {};
+      case State::Minus:
+        if (c == '0') {
+          state_ = State::Zero;
+        } else if (c >= '1' && c <= '9') {
+          state_ = State::Integer;
+        } else {
+          return Invalid(c, "in numeric literal");
+        }
+        return {};
+      case State::Integer:
+        if (Digit(c)) return {};
+        [[fallthrough]];
+      case State::Zero:
+        if (c == '.') {
+          state_ = State::Point;
+        } else if (c == 'e' || c == 'E') {
+          state_ = State::E;
+        } else {
+          EndNumber(again);
+        }
+        return {};
+      case State::Point:
+        if (!Digit(c)) return Invalid(c, "after decimal point in numeric literal");
+        state_ = State::Fraction;
+        return {};
+      case State::Fraction:
+        if (Digit(c)) return {};
+        if (c == 'e' || c == 'E') {
+          state_ = State::E;
+        } else {
+          EndNumber(again);
+        }
+        return {};
+      case State::E:
+        if (c == '+' || c == '-') {
+          state_ = State::ESign;
+          return {};
+        }
+        [[fallthrough]];
+      case State::ESign:
+        if (!Digit(c)) return Invalid(c, "in exponent of numeric literal");
+        state_ = State::Exponent;
+        return {};
+      case State::Exponent:
+        if (!Digit(c)) EndNumber(again);
+        return {};
+      case State::Literal:
+        if (c != literal_.front()) {
+          return Invalid(
+              c, fmt::format("in literal {} (expecting {})", word_, QuoteChar(literal_[0])));
+        }
+        literal_.remove_prefix(1);
+        if (literal_.empty()) state_ = State::AfterValue;
+        return {};
+    }
+    return {};
+  }
+
+  Result<void> Close() {
+    stack_.pop_back();
+    state_ = State::AfterValue;
+    return {};
+  }
+
   size_t pos_ = 0;
-  size_t depth_ = 0;
-  bool started_ = false;
-  bool string_ = false;
-  bool escape_ = false;
-  bool scalar_ = false;
+  State state_ = State::Value;
+  std::string stack_;  // the open containers, "{" or "["
+  bool key_ = false;   // the string being read is a key
+  int hex_ = 0;
+  std::string_view word_;     // the literal being read
+  std::string_view literal_;  // what is left of it
 };
 
 // text inside "[" and "]", so that a bare number or string is read like any
@@ -167,8 +365,7 @@ std::string Wrap(std::string_view text, bool replace_invalid) {
 
 // Reads the value inside a wrapped text. Fails with invalid_utf8 set, before
 // read is called, when the text is no valid UTF-8.
-Result<void> DecodeWrapped(std::string& wrapped, bool validate, const JsonRead& read,
-                           bool& invalid_utf8) {
+Result<void> DecodeWrapped(std::string& wrapped, const JsonRead& read, bool& invalid_utf8) {
   const auto failed = [&](simdjson::error_code e) {
     invalid_utf8 = e == simdjson::UTF8_ERROR;
     return Fail(e);
@@ -176,12 +373,6 @@ Result<void> DecodeWrapped(std::string& wrapped, bool validate, const JsonRead& 
   const size_t size = wrapped.size();
   wrapped.append(simdjson::SIMDJSON_PADDING, ' ');
   const simdjson::padded_string_view padded(wrapped.data(), size, wrapped.size());
-
-  if (validate) {
-    simdjson::dom::parser checker;
-    if (auto e = checker.allocate(size, kMaxJSONDepth + 1)) return Fail(e);
-    if (auto e = checker.parse(wrapped.data(), size, false).error()) return failed(e);
-  }
 
   od::parser parser;
   if (auto e = parser.allocate(size, kMaxJSONDepth + 1)) return Fail(e);
@@ -205,13 +396,13 @@ Result<void> DecodeWrapped(std::string& wrapped, bool validate, const JsonRead& 
 }
 
 // Reads the one JSON value of text; a string's invalid bytes read as U+FFFD.
-Result<void> Decode(std::string_view text, bool validate, const JsonRead& read) {
+Result<void> Decode(std::string_view text, const JsonRead& read) {
   bool invalid_utf8 = false;
   std::string wrapped = Wrap(text, false);
-  auto decoded = DecodeWrapped(wrapped, validate, read, invalid_utf8);
+  auto decoded = DecodeWrapped(wrapped, read, invalid_utf8);
   if (!invalid_utf8) return decoded;
   wrapped = Wrap(text, true);
-  return DecodeWrapped(wrapped, validate, read, invalid_utf8);
+  return DecodeWrapped(wrapped, read, invalid_utf8);
 }
 
 // The key of a member: as written when it holds no escape, which saves
@@ -278,12 +469,10 @@ Result<void> ReadFirstJSON(Reader& in, const JsonRead& read) {
       break;
     }
   }
-  return Decode(text, true, read);
+  return Decode(text, read);
 }
 
-Result<void> ParseJSON(std::string_view text, const JsonRead& read) {
-  return Decode(text, false, read);
-}
+Result<void> ParseJSON(std::string_view text, const JsonRead& read) { return Decode(text, read); }
 
 Result<void> ForEachMember(
     JsonValue& object, std::string_view what,
