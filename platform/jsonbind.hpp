@@ -32,17 +32,19 @@ class JsonValue {
 
 using JsonRead = std::function<Result<void>(JsonValue& value)>;
 
-// How deep arrays and objects may nest; deeper input is refused.
+// How deep arrays and objects may nest in ReadFirstJSON's value.
 inline constexpr size_t kMaxJSONDepth = 1024;
 
 // Reads the first JSON value of the source and hands it to read; whatever
-// follows the value is not read. The whole value must be valid JSON. A source
+// follows the value is not examined. The whole value must be valid JSON, else
+// the fault is told as Go's reader tells it ("invalid character ..."). A source
 // without a value (empty or blank) fails with "EOF", one that ends inside the
 // value with "unexpected EOF".
 Result<void> ReadFirstJSON(Reader& in, const JsonRead& read);
 
-// Reads a text that holds exactly one JSON value, such as a response body.
-// Members that read skips are checked only for their brackets and strings.
+// Reads a text that holds exactly one JSON value, such as a response body,
+// without a tree of it first. Values that read skips are checked only for
+// their brackets and strings, so nesting in them costs no depth.
 Result<void> ParseJSON(std::string_view text, const JsonRead& read);
 
 // Hands each member of an object to visit, in the order written, repeated keys
