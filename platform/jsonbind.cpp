@@ -106,7 +106,10 @@ std::string QuoteChar(char c) {
   std::string rune;
   AppendRune(rune, static_cast<unsigned char>(c));
   const std::string quoted = Quote(rune);
-  return "'" + quoted.substr(1, quoted.size() - 2) + "'";
+  std::string out = "'";
+  out.append(quoted, 1, quoted.size() - 2);
+  out += '\'';
+  return out;
 }
 
 // Checks the grammar of the first JSON value of a text as the text grows,
