@@ -11,6 +11,7 @@
 #include "pkg/invoice/report/chars.hpp"
 #include "platform/htmlescape.hpp"
 #include "platform/text.hpp"
+#include "platform/utf8.hpp"
 
 namespace invoice::report {
 
@@ -213,6 +214,36 @@ Treatment treatment(const GumboElement& element) {
   }
 }
 
+// Appends decoded text escaped. Characters that a parser reads as another
+// (controls, carriage returns, noncharacters) go as numeric references, which
+// it reads as themselves, so that sanitizing the result changes nothing.
+// Bytes that are no UTF-8 become U+FFFD (gumbo writes some for numeric
+// references beyond its integers).
+void appendEscaped(std::string& out, std::string_view text) {
+  if (readsAsWritten(text)) {
+    platform::AppendEscapedHTML(out, text);
+    return;
+  }
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size();) {
+    const platform::Rune r = platform::DecodeRune(text.substr(i));
+    const size_t size = r.size == 0 ? 1 : r.size;
+    if (r.size == 0 || (r.value != 0 && !readsAsWritten(text.substr(i, size)))) {
+      platform::AppendEscapedHTML(out, text.substr(plain, i - plain));
+      if (r.size == 0) {
+        out += "\xEF\xBF\xBD";
+      } else {
+        out += "&#";
+        out += std::to_string(static_cast<uint32_t>(r.value));
+        out += ';';
+      }
+      plain = i + size;
+    }
+    i += size;
+  }
+  platform::AppendEscapedHTML(out, text.substr(plain));
+}
+
 // Appends decoded text escaped. Where the source spelt characters as a
 // reference that stands for exactly them, the reference is kept, so that
 // markup written by our renderer comes out as it went in. The source piece
@@ -243,9 +274,9 @@ void appendText(std::string& out, std::string_view text, std::string_view source
       ++j;
     }
     if (i == start) break;
-    platform::AppendEscapedHTML(out, text.substr(start, i - start));
+    appendEscaped(out, text.substr(start, i - start));
   }
-  platform::AppendEscapedHTML(out, text.substr(i));
+  appendEscaped(out, text.substr(i));
 }
 
 std::string_view piece(const GumboStringPiece& p) {
@@ -285,7 +316,9 @@ bool startsWithLineFeed(const GumboElement& element) {
          first->v.text.text[0] == '\n';
 }
 
-std::string rebuild(const GumboNode& root) {
+// The allowed part of a parse tree as HTML; unwrapped tells whether an
+// element's content took its place.
+std::string rebuild(const GumboNode& root, bool& unwrapped) {
   std::string out;
   struct Frame {
     const GumboVector* children;
@@ -312,7 +345,7 @@ std::string rebuild(const GumboNode& root) {
         appendText(out, node.v.text.text, piece(node.v.text.original_text));
         break;
       case GUMBO_NODE_CDATA:
-        platform::AppendEscapedHTML(out, node.v.text.text);
+        appendEscaped(out, node.v.text.text);
         break;
       case GUMBO_NODE_ELEMENT: {
         const GumboElement& element = node.v.element;
@@ -321,6 +354,7 @@ std::string rebuild(const GumboNode& root) {
             break;
           case Treatment::unwrap:
             stack.push_back({&element.children, 0, nullptr});
+            unwrapped = true;
             break;
           case Treatment::keep:
             appendStartTag(out, element);
@@ -414,7 +448,9 @@ bool isLanguageClass(std::string_view value) {
          value.find_first_of(" \t\n\f\r") == std::string_view::npos;
 }
 
-std::string sanitizeHTML(std::string_view fragment) {
+namespace {
+
+std::string sanitizeOnce(std::string_view fragment, bool& unwrapped) {
   if (fragment.empty()) return {};
   ParseMemory memory;
   GumboOptions options = kGumboDefaultOptions;
@@ -427,7 +463,19 @@ std::string sanitizeHTML(std::string_view fragment) {
   std::unique_ptr<GumboOutput, decltype(destroy)> output(
       gumbo_parse_with_options(&options, fragment.data(), fragment.size()), destroy);
   if (!output || output->root == nullptr) return {};
-  return rebuild(*output->root);
+  return rebuild(*output->root, unwrapped);
+}
+
+}  // namespace
+
+std::string sanitizeHTML(std::string_view fragment) {
+  bool unwrapped = false;
+  std::string html = sanitizeOnce(fragment, unwrapped);
+  // Content that took the place of its element may stand where the parser
+  // nests it otherwise (a heading right in a heading): a second
+  // pass gives the tree a browser builds, which sanitizing leaves as it is.
+  if (!unwrapped) return html;
+  return sanitizeOnce(html, unwrapped);
 }
 
 }  // namespace invoice::report
