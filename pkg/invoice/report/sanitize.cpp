@@ -309,13 +309,6 @@ void appendStartTag(std::string& out, const GumboElement& element) {
   out += '>';
 }
 
-bool startsWithLineFeed(const GumboElement& element) {
-  if (element.children.length == 0) return false;
-  const auto* first = static_cast<const GumboNode*>(element.children.data[0]);
-  return (first->type == GUMBO_NODE_TEXT || first->type == GUMBO_NODE_WHITESPACE) &&
-         first->v.text.text[0] == '\n';
-}
-
 // The allowed part of a parse tree as HTML; unwrapped tells whether an
 // element's content took its place.
 std::string rebuild(const GumboNode& root, bool& unwrapped) {
@@ -327,6 +320,7 @@ std::string rebuild(const GumboNode& root, bool& unwrapped) {
   };
   // An explicit stack: hostile markup may nest deeper than the call stack.
   std::vector<Frame> stack{{&root.v.element.children, 0, nullptr}};
+  size_t afterPre = std::string::npos;  // where the content of the last <pre> begins
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next == frame.children->length) {
@@ -342,6 +336,8 @@ std::string rebuild(const GumboNode& root, bool& unwrapped) {
     switch (node.type) {
       case GUMBO_NODE_TEXT:
       case GUMBO_NODE_WHITESPACE:
+        // The parser drops a line feed right after <pre>; keep the one that follows.
+        if (out.size() == afterPre && node.v.text.text[0] == '\n') out += '\n';
         appendText(out, node.v.text.text, piece(node.v.text.original_text));
         break;
       case GUMBO_NODE_CDATA:
@@ -359,8 +355,7 @@ std::string rebuild(const GumboNode& root, bool& unwrapped) {
           case Treatment::keep:
             appendStartTag(out, element);
             if (isVoid(element.tag)) break;
-            // The parser drops a line feed right after <pre>; keep the one that follows.
-            if (element.tag == GUMBO_TAG_PRE && startsWithLineFeed(element)) out += '\n';
+            if (element.tag == GUMBO_TAG_PRE) afterPre = out.size();
             stack.push_back({&element.children, 0, gumbo_normalized_tagname(element.tag)});
             break;
         }

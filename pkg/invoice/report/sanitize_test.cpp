@@ -232,6 +232,10 @@ TEST(Sanitize, ParsesInNoQuirksModeWhateverTheHeapHeld) {
 
 TEST(Sanitize, KeepsLeadingLineFeedOfPre) {
   EXPECT_EQ(sanitizeHTML("<pre>\n\nx</pre>"), "<pre>\n\nx</pre>");
+  // A line feed after something that goes is the first of the content then.
+  EXPECT_EQ(sanitizeHTML("<pre></<>\nx</pre>"), "<pre>\n\nx</pre>");
+  EXPECT_EQ(sanitizeHTML("<pre><x-y>\nx</x-y></pre>"), "<pre>\n\nx</pre>");
+  EXPECT_EQ(sanitizeHTML("<pre><b>\nx</b></pre>"), "<pre><b>\nx</b></pre>");
   EXPECT_EQ(sanitizeHTML(""), "");
 }
 
