@@ -309,9 +309,10 @@ void appendStartTag(std::string& out, const GumboElement& element) {
   out += '>';
 }
 
-// The allowed part of a parse tree as HTML; unwrapped tells whether an
-// element's content took its place.
-std::string rebuild(const GumboNode& root, bool& unwrapped) {
+// The allowed part of a parse tree as HTML. moved tells whether content
+// stands where the parser would not put it when reading the HTML: in the
+// place of an unwrapped element, or moved out of a table.
+std::string rebuild(const GumboNode& root, bool& moved) {
   std::string out;
   struct Frame {
     const GumboVector* children;
@@ -333,6 +334,7 @@ std::string rebuild(const GumboNode& root, bool& unwrapped) {
       continue;
     }
     const auto& node = *static_cast<const GumboNode*>(frame.children->data[frame.next++]);
+    if (node.parse_flags & GUMBO_INSERTION_FOSTER_PARENTED) moved = true;
     switch (node.type) {
       case GUMBO_NODE_TEXT:
       case GUMBO_NODE_WHITESPACE:
@@ -350,7 +352,7 @@ std::string rebuild(const GumboNode& root, bool& unwrapped) {
             break;
           case Treatment::unwrap:
             stack.push_back({&element.children, 0, nullptr});
-            unwrapped = true;
+            moved = true;
             break;
           case Treatment::keep:
             appendStartTag(out, element);
@@ -445,7 +447,7 @@ bool isLanguageClass(std::string_view value) {
 
 namespace {
 
-std::string sanitizeOnce(std::string_view fragment, bool& unwrapped) {
+std::string sanitizeOnce(std::string_view fragment, bool& moved) {
   if (fragment.empty()) return {};
   ParseMemory memory;
   GumboOptions options = kGumboDefaultOptions;
@@ -458,19 +460,19 @@ std::string sanitizeOnce(std::string_view fragment, bool& unwrapped) {
   std::unique_ptr<GumboOutput, decltype(destroy)> output(
       gumbo_parse_with_options(&options, fragment.data(), fragment.size()), destroy);
   if (!output || output->root == nullptr) return {};
-  return rebuild(*output->root, unwrapped);
+  return rebuild(*output->root, moved);
 }
 
 }  // namespace
 
 std::string sanitizeHTML(std::string_view fragment) {
-  bool unwrapped = false;
-  std::string html = sanitizeOnce(fragment, unwrapped);
-  // Content that took the place of its element may stand where the parser
-  // nests it otherwise (a heading right in a heading): a second
-  // pass gives the tree a browser builds, which sanitizing leaves as it is.
-  if (!unwrapped) return html;
-  return sanitizeOnce(html, unwrapped);
+  bool moved = false;
+  std::string html = sanitizeOnce(fragment, moved);
+  // Moved content may stand where the parser nests it otherwise (a heading
+  // right in a heading, an item in an item): a second pass gives the tree a
+  // browser builds, which sanitizing leaves as it is.
+  if (!moved) return html;
+  return sanitizeOnce(html, moved);
 }
 
 }  // namespace invoice::report
