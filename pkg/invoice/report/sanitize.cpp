@@ -310,8 +310,12 @@ void appendStartTag(std::string& out, const GumboElement& element) {
 }
 
 // The allowed part of a parse tree as HTML. moved tells whether content
-// stands where the parser would not put it when reading the HTML: in the
-// place of an unwrapped element, or moved out of a table.
+// stands where the parser may not put it when reading the HTML: in the place
+// of an unwrapped element, moved out of a table or out of misnested markup.
+constexpr unsigned movedByParser = GUMBO_INSERTION_FOSTER_PARENTED |
+                                   GUMBO_INSERTION_ADOPTION_AGENCY_CLONED |
+                                   GUMBO_INSERTION_ADOPTION_AGENCY_MOVED;
+
 std::string rebuild(const GumboNode& root, bool& moved) {
   std::string out;
   struct Frame {
@@ -334,7 +338,7 @@ std::string rebuild(const GumboNode& root, bool& moved) {
       continue;
     }
     const auto& node = *static_cast<const GumboNode*>(frame.children->data[frame.next++]);
-    if (node.parse_flags & GUMBO_INSERTION_FOSTER_PARENTED) moved = true;
+    if (node.parse_flags & movedByParser) moved = true;
     switch (node.type) {
       case GUMBO_NODE_TEXT:
       case GUMBO_NODE_WHITESPACE:
