@@ -451,6 +451,8 @@ bool isLanguageClass(std::string_view value) {
 
 namespace {
 
+constexpr int maxPasses = 4;
+
 std::string sanitizeOnce(std::string_view fragment, bool& moved) {
   if (fragment.empty()) return {};
   ParseMemory memory;
@@ -473,10 +475,16 @@ std::string sanitizeHTML(std::string_view fragment) {
   bool moved = false;
   std::string html = sanitizeOnce(fragment, moved);
   // Moved content may stand where the parser nests it otherwise (a heading
-  // right in a heading, an item in an item): a second pass gives the tree a
-  // browser builds, which sanitizing leaves as it is.
-  if (!moved) return html;
-  return sanitizeOnce(html, moved);
+  // right in a heading, a link in a link): passes that read the result again
+  // give the tree a browser builds, which sanitizing leaves as it is. The
+  // parser's bounds on mending misnested markup may take more than one.
+  for (int pass = 1; moved && pass < maxPasses; ++pass) {
+    moved = false;
+    std::string again = sanitizeOnce(html, moved);
+    if (again == html) break;
+    html = std::move(again);
+  }
+  return html;
 }
 
 }  // namespace invoice::report
