@@ -80,13 +80,30 @@ Result<void> Bind(const Json& file, Config& c) {
 }
 
 // The reader quotes the text where it stopped ("; last read: '...'"), which
-// may be part of a password or token.
+// may be part of a password or token, and may name the token it expected
+// after it. The quoted text may hold anything, "expected" too: only a known
+// token name at the very end is kept.
 std::string WithoutQuotedInput(std::string message) {
   const size_t start = message.find("; last read: '");
   if (start == std::string::npos) return message;
-  const size_t expected = message.rfind("'; expected ");
-  if (expected != std::string::npos && expected > start) {
-    return message.substr(0, start) + message.substr(expected + 1);
+  static constexpr std::string_view kTokens[] = {"'[', '{', or a literal",
+                                                 "end of input",
+                                                 "string literal",
+                                                 "number literal",
+                                                 "true literal",
+                                                 "false literal",
+                                                 "null literal",
+                                                 "'['",
+                                                 "'{'",
+                                                 "']'",
+                                                 "'}'",
+                                                 "':'",
+                                                 "','"};
+  for (std::string_view token : kTokens) {
+    const std::string tail = fmt::format("'; expected {}", token);
+    if (message.size() - start > tail.size() && message.ends_with(tail)) {
+      return message.substr(0, start) + message.substr(message.size() - tail.size() + 1);
+    }
   }
   return message.substr(0, start);
 }

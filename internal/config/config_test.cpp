@@ -203,6 +203,8 @@ TEST_F(Environment, ErrorsNeverShowSecrets) {
            R"({"gitea": {"token": "hunter2"})",
            R"({"gitea": {"token": "hunter2" "url": ""}})",
            R"({"gitea": {"token": hunter2}})",
+           // "expected" inside the quoted text, before an ill-formed byte.
+           "{\"gitea\": {\"token\": \"'; expected hunter2\xfe\"}}",
        }) {
     const auto config = Load(root.Write("config.json", content));
     ASSERT_FALSE(config) << content;
