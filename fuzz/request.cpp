@@ -27,22 +27,6 @@ platform::Result<hourbook::invoiceRequest> Read(std::string_view text) {
   return hourbook::FromJSON(*json);
 }
 
-// The text as the JSON writer spells it when read back.
-std::string Replaced(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    const platform::Rune r = platform::DecodeRune(s.substr(i));
-    if (r.size == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(s.substr(i, r.size));
-      i += r.size;
-    }
-  }
-  return out;
-}
-
 void Fill(FuzzedDataProvider& in, invoice::model::Entity& e) {
   for (std::string* s : {&e.Name, &e.Address.Street, &e.Address.Number, &e.Address.ZIPCode,
                          &e.Address.Place, &e.Address.Country, &e.Contact, &e.IBAN}) {
@@ -53,7 +37,7 @@ void Fill(FuzzedDataProvider& in, invoice::model::Entity& e) {
 void Replace(invoice::model::Entity& e) {
   for (std::string* s : {&e.Name, &e.Address.Street, &e.Address.Number, &e.Address.ZIPCode,
                          &e.Address.Place, &e.Address.Country, &e.Contact, &e.IBAN}) {
-    *s = Replaced(*s);
+    *s = platform::ToValidUTF8(*s);
   }
 }
 
@@ -82,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.DurationThreshold = platform::Duration{in.ConsumeIntegral<int64_t>()};
   r.HourlyRate = in.ConsumeFloatingPoint<double>();
   hourbook::invoiceRequest expected = r;
-  for (auto& repo : expected.Repos) repo = Replaced(repo);
+  for (auto& repo : expected.Repos) repo = platform::ToValidUTF8(repo);
   Replace(expected.Creditor);
   if (expected.Debtor) Replace(*expected.Debtor);
-  expected.MailTo = Replaced(expected.MailTo);
+  expected.MailTo = platform::ToValidUTF8(expected.MailTo);
   // An empty IBAN is left out and reads back empty: the same.
   ReadsBack(r, expected);
   return 0;
