@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (files.empty()) return 0;
 
   // The parts: each begins after a delimiter line with its own header block.
-  const std::string delimiter = "--" + std::string(kBoundary) + "\r\n";
+  const std::string delimiter = "\r\n--" + std::string(kBoundary) + "\r\n";
   size_t parts = 0;
   for (size_t at = message.find(delimiter); at != message.npos;
        at = message.find(delimiter, at + 1)) {

@@ -42,15 +42,18 @@ std::string Written(const config::Config& c) {
 }
 
 // No text of the file in the message: of each run between quotes (the text of
-// a JSON string, roughly), no ten bytes in a row without a blank.
+// a JSON string, roughly), no ten bytes in a row without a blank, apart from
+// the reader's own long words, which the file may hold as well.
 void CheckQuotesNothing(std::string_view file, std::string_view message) {
+  constexpr std::string_view vocabulary = "ill-formed U+D800..U+DBFF U+DC00..U+DFFF fractional";
   size_t at = 0;
   while ((at = file.find('"', at)) != file.npos) {
     const size_t end = file.find('"', at + 1);
     const std::string_view run = file.substr(at + 1, end == file.npos ? file.npos : end - at - 1);
     for (size_t i = 0; i + 10 <= run.size(); ++i) {
       const std::string_view piece = run.substr(i, 10);
-      if (piece.find(' ') == piece.npos) FUZZ_CHECK(message.find(piece) == message.npos);
+      if (piece.find(' ') != piece.npos || vocabulary.find(piece) != vocabulary.npos) continue;
+      FUZZ_CHECK(message.find(piece) == message.npos);
     }
     if (end == file.npos) break;
     at = end + 1;
