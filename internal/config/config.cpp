@@ -84,6 +84,8 @@ Result<void> Bind(const Json& file, Config& c) {
 // after it. The quoted text may hold anything, "expected" too: only a known
 // token name at the very end is kept.
 std::string WithoutQuotedInput(std::string message) {
+  // A number beyond a double is quoted too.
+  if (message.starts_with("number overflow parsing '")) return "number overflow";
   const size_t start = message.find("; last read: '");
   if (start == std::string::npos) return message;
   static constexpr std::string_view kTokens[] = {"'[', '{', or a literal",

@@ -211,6 +211,10 @@ TEST_F(Environment, ErrorsNeverShowSecrets) {
     EXPECT_THAT(config.error().message, ::testing::Not(::testing::HasSubstr("hunter")))
         << config.error().message;
   }
+  // A number beyond a double.
+  const auto overflow = Load(root.Write("config.json", R"({"gitea": {"token": 31415926e999}})"));
+  ASSERT_FALSE(overflow);
+  EXPECT_THAT(overflow.error().message, ::testing::Not(::testing::HasSubstr("31415926")));
 }
 
 }  // namespace
