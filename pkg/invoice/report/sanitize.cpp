@@ -309,14 +309,7 @@ void appendStartTag(std::string& out, const GumboElement& element) {
   out += '>';
 }
 
-// The allowed part of a parse tree as HTML. moved tells whether content
-// stands where the parser may not put it when reading the HTML: in the place
-// of an unwrapped element, moved out of a table or out of misnested markup.
-constexpr unsigned movedByParser = GUMBO_INSERTION_FOSTER_PARENTED |
-                                   GUMBO_INSERTION_ADOPTION_AGENCY_CLONED |
-                                   GUMBO_INSERTION_ADOPTION_AGENCY_MOVED;
-
-std::string rebuild(const GumboNode& root, bool& moved) {
+std::string rebuild(const GumboNode& root) {
   std::string out;
   struct Frame {
     const GumboVector* children;
@@ -338,7 +331,6 @@ std::string rebuild(const GumboNode& root, bool& moved) {
       continue;
     }
     const auto& node = *static_cast<const GumboNode*>(frame.children->data[frame.next++]);
-    if (node.parse_flags & movedByParser) moved = true;
     switch (node.type) {
       case GUMBO_NODE_TEXT:
       case GUMBO_NODE_WHITESPACE:
@@ -356,7 +348,6 @@ std::string rebuild(const GumboNode& root, bool& moved) {
             break;
           case Treatment::unwrap:
             stack.push_back({&element.children, 0, nullptr});
-            moved = true;
             break;
           case Treatment::keep:
             appendStartTag(out, element);
@@ -453,7 +444,7 @@ namespace {
 
 constexpr int maxPasses = 4;
 
-std::string sanitizeOnce(std::string_view fragment, bool& moved) {
+std::string sanitizeOnce(std::string_view fragment) {
   if (fragment.empty()) return {};
   ParseMemory memory;
   GumboOptions options = kGumboDefaultOptions;
@@ -466,21 +457,22 @@ std::string sanitizeOnce(std::string_view fragment, bool& moved) {
   std::unique_ptr<GumboOutput, decltype(destroy)> output(
       gumbo_parse_with_options(&options, fragment.data(), fragment.size()), destroy);
   if (!output || output->root == nullptr) return {};
-  return rebuild(*output->root, moved);
+  return rebuild(*output->root);
 }
 
 }  // namespace
 
 std::string sanitizeHTML(std::string_view fragment) {
-  bool moved = false;
-  std::string html = sanitizeOnce(fragment, moved);
-  // Moved content may stand where the parser nests it otherwise (a heading
-  // right in a heading, a link in a link): passes that read the result again
-  // give the tree a browser builds, which sanitizing leaves as it is. The
-  // parser's bounds on mending misnested markup may take more than one.
-  for (int pass = 1; moved && pass < maxPasses; ++pass) {
-    moved = false;
-    std::string again = sanitizeOnce(html, moved);
+  std::string html = sanitizeOnce(fragment);
+  // What sanitizing changed may not read back as the tree it was written
+  // from: content of an unwrapped element or out of a table may stand where
+  // the parser nests it otherwise (a heading right in a heading), and the
+  // parser's bounds on mending misnested markup may leave a link in a link.
+  // Passes over the result give the tree a browser builds, which sanitizing
+  // leaves as it is.
+  if (html == fragment) return html;
+  for (int pass = 1; pass < maxPasses; ++pass) {
+    std::string again = sanitizeOnce(html);
     if (again == html) break;
     html = std::move(again);
   }
