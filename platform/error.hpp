@@ -32,12 +32,16 @@ inline std::unexpected<Error> wrap(std::string_view prefix, const Error& cause) 
 }  // namespace platform
 
 // Evaluates a Result-valued expression; returns its error from the enclosing
-// function, or yields its value: `auto x = HB_TRY(parse(text));`.
-#define HB_TRY(...)                                              \
-  __extension__({                                                \
-    auto hb_try_result_ = (__VA_ARGS__);                         \
-    if (!hb_try_result_) {                                       \
-      return std::unexpected(std::move(hb_try_result_).error()); \
-    }                                                            \
-    std::move(hb_try_result_).value();                           \
+// function, or yields its value: `auto x = HB_TRY(parse(text));`. Each use has
+// its own variable, so that one inside another's expression shadows nothing.
+#define HB_TRY(...) HB_TRY_WITH(HB_TRY_NAME(hb_try_result_, __COUNTER__), __VA_ARGS__)
+#define HB_TRY_NAME(prefix, n) HB_TRY_JOIN(prefix, n)
+#define HB_TRY_JOIN(prefix, n) prefix##n
+#define HB_TRY_WITH(result, ...)                         \
+  __extension__({                                        \
+    auto result = (__VA_ARGS__);                         \
+    if (!result) {                                       \
+      return std::unexpected(std::move(result).error()); \
+    }                                                    \
+    std::move(result).value();                           \
   })
