@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -13,41 +12,43 @@
 
 namespace hourbook {
 
-invoiceRequest parseRequest(Arguments arguments) {
+namespace {
+
+std::unexpected<ExitStatus> fatal(std::string_view message) {
+  platform::WriteFatalLine(message);
+  return std::unexpected(ExitStatus{1});
+}
+
+}  // namespace
+
+OrExit<invoiceRequest> parseRequest(Arguments arguments) {
   if (arguments.empty()) {
     fmt::print("please specify request file\n");
-    std::exit(1);
+    return std::unexpected(ExitStatus{1});
   }
   const std::string& name = arguments.front();
   std::ifstream file(name, std::ios::binary);
   if (!file) {
-    platform::Fatal(
-        fmt::format("can't open file: {} open {}: {}", name, name, std::strerror(errno)));
+    return fatal(fmt::format("can't open file: {} open {}: {}", name, name, std::strerror(errno)));
   }
   auto json = platform::ReadFirstJSON(file);
-  if (!json) platform::Fatal(fmt::format("can't parse file: {} {}", name, json.error().message));
+  if (!json) return fatal(fmt::format("can't parse file: {} {}", name, json.error().message));
   auto request = FromJSON(*json);
-  if (!request) {
-    platform::Fatal(fmt::format("can't parse file: {} {}", name, request.error().message));
-  }
+  if (!request) return fatal(fmt::format("can't parse file: {} {}", name, request.error().message));
   return std::move(*request);
 }
 
-void create(Arguments arguments, std::any& config) {
-  auto* flags = std::any_cast<createFlags>(&config);
-  if (flags == nullptr) {
-    fmt::print(stderr, "invalid config injected\n");
-    std::abort();
-  }
-  const invoiceRequest request = parseRequest(arguments);
-  auto repos = request.GetRepos();
+ExitStatus create(Arguments arguments, std::any& config) {
+  if (std::any_cast<createFlags>(&config) == nullptr) platform::Abort("invalid config injected");
+  const auto request = parseRequest(arguments);
+  if (!request) return request.error();
+  auto repos = request->GetRepos();
   if (!repos) {
     fmt::print("could not get repos: {}", repos.error().message);
-    std::fflush(stdout);
-    std::exit(1);
+    return ExitStatus{1};
   }
   fmt::print(stderr, "hourbook create: invoice generation is not available in this build yet\n");
-  std::exit(1);
+  return ExitStatus{1};
 }
 
 }  // namespace hourbook

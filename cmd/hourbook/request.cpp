@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/jsonwrite.hpp"
 
@@ -86,13 +85,13 @@ platform::Result<invoiceRequest> FromJSON(const platform::Json& value) {
   return r;
 }
 
-void request(Arguments arguments, std::any&) {
+ExitStatus request(Arguments arguments, std::any&) {
   if (arguments.empty()) {
     fmt::print("please specify output file\n");
-    return;
+    return ExitStatus{0};
   }
   fmt::print(stderr, "hourbook request: the questionnaire is not available in this build yet\n");
-  std::exit(1);
+  return ExitStatus{1};
 }
 
 }  // namespace hourbook
