@@ -52,6 +52,12 @@ Outcome RunProcess(const Launch& launch) {
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    // The program starts with the signal set-up a shell gives it, whatever
+    // the test or server thread that launched it had.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
     setpgid(0, 0);
     dup2(in[0], 0);
     dup2(out[1], 1);
