@@ -71,7 +71,9 @@ TEST(CommandLineTest, DispatchOptionsAndRequestFile) {
       {{"request"}, 0, "please specify output file\n", ""},
   };
   for (const auto& c : cases) {
-    Launch launch{.argv = {kBinary}, .input = {}, .env = {}, .unset = {}, .cwd = dir.path()};
+    Launch launch;
+    launch.argv = {kBinary};
+    launch.cwd = dir.path();
     launch.argv.insert(launch.argv.end(), c.args.begin(), c.args.end());
     const auto outcome = RunProcess(launch);
     const std::string line = testing::PrintToString(c.args);

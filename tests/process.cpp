@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,7 +39,14 @@ std::vector<std::string> Environment(const Launch& launch) {
 
 Outcome RunProcess(const Launch& launch) {
   int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
+  if (pipe2(in, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  if (launch.stdout_terminal) {
+    if (openpty(&out[0], &out[1], nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    fcntl(out[0], F_SETFD, FD_CLOEXEC);
+    fcntl(out[1], F_SETFD, FD_CLOEXEC);
+  } else if (pipe2(out, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
   }
   std::vector<std::string> env_text = Environment(launch);
@@ -60,7 +68,12 @@ Outcome RunProcess(const Launch& launch) {
     signal(SIGPIPE, SIG_DFL);
     setpgid(0, 0);
     dup2(in[0], 0);
-    dup2(out[1], 1);
+    if (launch.stdout_file.empty()) {
+      dup2(out[1], 1);
+    } else {
+      const int file = open(launch.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (file < 0 || dup2(file, 1) < 0) _exit(127);
+    }
     dup2(err[1], 2);
     if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(127);
     execvpe(argv[0], argv.data(), envp.data());
