@@ -20,7 +20,7 @@ struct Launch {
   std::map<std::string, std::string> env;  // added to (or replacing in) the environment
   std::vector<std::string> unset;          // removed from the environment
   std::string cwd;                         // empty: the current folder
-  std::string stdout_file;                 // standard output goes there instead of into out
+  std::string stdout_file{};               // standard output goes there instead of into out
   bool stdout_terminal = false;            // standard output is a pseudo-terminal, read into out
   std::chrono::seconds timeout{120};       // then the process group is killed
 };
