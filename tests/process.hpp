@@ -30,6 +30,27 @@ struct Launch {
 // left behind (a browser's) go with it.
 Outcome RunProcess(const Launch& launch);
 
+// A program running in the background, its standard output on a pipe and
+// its standard error passed through. Stopped with the object.
+class Background {
+ public:
+  explicit Background(const Launch& launch);
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // The next line of its standard output without the line end; empty once
+  // the output has ended.
+  std::string ReadLine();
+  // Sends SIGTERM and waits for the end: the exit status, or 128 + signal.
+  int Stop();
+
+ private:
+  int pid_ = -1;
+  int out_ = -1;
+  std::string buffered_;
+};
+
 // A fresh folder below the system's temporary folder, removed with the object.
 class TempDir {
  public:
