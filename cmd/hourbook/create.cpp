@@ -1,22 +1,78 @@
 #include "cmd/hourbook/create.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
+#include "cmd/hourbook/setup.hpp"
 #include "platform/fatal.hpp"
 #include "platform/jsonbind.hpp"
+#include "platform/reader.hpp"
 
 namespace hourbook {
 
 namespace {
 
-std::unexpected<ExitStatus> fatal(std::string_view message) {
+// Writes the fatal line; the status of the run it ends.
+ExitStatus fatal(std::string_view message) {
   platform::WriteFatalLine(message);
-  return std::unexpected(ExitStatus{1});
+  return ExitStatus{1};
+}
+
+std::string systemError(std::string_view operation, std::string_view name) {
+  return fmt::format("{} {}: {}", operation, name, std::strerror(errno));
+}
+
+// Copies what is left of the stream to the descriptor; the first read or write error.
+platform::Result<void> copy(platform::Reader& from, int fd, std::string_view name) {
+  std::array<char, 64 * 1024> chunk;
+  for (;;) {
+    const size_t n = HB_TRY(from.Read(chunk));
+    if (n == 0) return {};
+    for (size_t done = 0; done < n;) {
+      const ssize_t written = ::write(fd, chunk.data() + done, n - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) return platform::fail(systemError("write", name));
+      done += static_cast<size_t>(written);
+    }
+  }
+}
+
+// Until the mail service is built in.
+ExitStatus mail(Services&, const invoiceRequest&, platform::Reader&) {
+  return fatal("hourbook create: sending mail is not available in this build yet");
+}
+
+ExitStatus writeFile(platform::Logger& log, const std::string& path, platform::Reader& pdf) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    log.Error("Error opening output file: " + systemError("open", path));
+    return ExitStatus{1};
+  }
+  auto copied = copy(pdf, fd, path);
+  if (::close(fd) != 0 && copied) copied = platform::fail(systemError("close", path));
+  if (!copied) {
+    log.Error("Error while writing to output file: " + copied.error().message);
+    return ExitStatus{1};
+  }
+  return ExitStatus{0};
+}
+
+ExitStatus writeStandardOutput(platform::Reader& pdf) {
+  // A closed pipe is a failed write to report, not a signal that ends the run unseen.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::fflush(stdout);
+  if (auto copied = copy(pdf, STDOUT_FILENO, "/dev/stdout"); !copied) {
+    return fatal("Error while writing to standard output: " + copied.error().message);
+  }
+  return ExitStatus{0};
 }
 
 }  // namespace
@@ -29,26 +85,56 @@ OrExit<invoiceRequest> parseRequest(Arguments arguments) {
   const std::string& name = arguments.front();
   std::ifstream file(name, std::ios::binary);
   if (!file) {
-    return fatal(fmt::format("can't open file: {} open {}: {}", name, name, std::strerror(errno)));
+    return std::unexpected(
+        fatal(fmt::format("can't open file: {} open {}: {}", name, name, std::strerror(errno))));
   }
   auto json = platform::ReadFirstJSON(file);
-  if (!json) return fatal(fmt::format("can't parse file: {} {}", name, json.error().message));
+  if (!json) {
+    return std::unexpected(
+        fatal(fmt::format("can't parse file: {} {}", name, json.error().message)));
+  }
   auto request = FromJSON(*json);
-  if (!request) return fatal(fmt::format("can't parse file: {} {}", name, request.error().message));
+  if (!request) {
+    return std::unexpected(
+        fatal(fmt::format("can't parse file: {} {}", name, request.error().message)));
+  }
   return std::move(*request);
 }
 
 ExitStatus create(Arguments arguments, std::any& config) {
-  if (std::any_cast<createFlags>(&config) == nullptr) platform::Abort("invalid config injected");
+  const auto* flags = std::any_cast<createFlags>(&config);
+  if (flags == nullptr) platform::Abort("invalid config injected");
   const auto request = parseRequest(arguments);
   if (!request) return request.error();
-  auto repos = request->GetRepos();
+  const bool toStandardOutput = !flags->Email && flags->Output.empty();
+  if (toStandardOutput && ::isatty(STDOUT_FILENO)) {
+    return fatal(
+        "the PDF is not written to a terminal: give -o invoice.pdf or redirect standard output");
+  }
+  auto services = inject();
+  if (!services) return services.error();
+  Services& s = **services;
+
+  const auto repos = request->GetRepos();
   if (!repos) {
     fmt::print("could not get repos: {}", repos.error().message);
     return ExitStatus{1};
   }
-  fmt::print(stderr, "hourbook create: invoice generation is not available in this build yet\n");
-  return ExitStatus{1};
+  auto generated =
+      s.Invoice->Generate(request->Creditor, request->Debtor ? &*request->Debtor : nullptr,
+                          request->DurationThreshold, request->HourlyRate, *repos);
+  if (!generated) {
+    s.Log.Error("Error while generating invoice: " + generated.error().message);
+    return ExitStatus{1};
+  }
+  if (generated->Report.Total() <= platform::Duration::zero()) {
+    s.Log.Info("no suitable issues to be billed");
+    return ExitStatus{0};
+  }
+  platform::Reader& pdf = *generated->Document;
+  if (flags->Email) return mail(s, *request, pdf);
+  if (!flags->Output.empty()) return writeFile(s.Log, flags->Output, pdf);
+  return writeStandardOutput(pdf);
 }
 
 }  // namespace hourbook
