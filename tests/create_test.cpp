@@ -9,11 +9,13 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "platform/base64.hpp"
 #include "platform/timepoint.hpp"
 #include "tests/pdf.hpp"
 #include "tests/process.hpp"
 #include "tests/standins/gitea.hpp"
 #include "tests/standins/gotenberg.hpp"
+#include "tests/standins/smtp_standin.hpp"
 
 namespace {
 
@@ -412,6 +414,110 @@ TEST(CreateTest, LogTimeIsLocalWithItsOffset) {
                  "time=[-0-9]{10}T[:0-9]{8}\\.[0-9]{3}" + c.zone +
                      " level=ERROR msg=\"Unable connect to gotenberg: empty hostname\"\n")
         << c.tz;
+  }
+}
+
+// The attachment of a mail as the SMTP stand-in received it: its part's
+// header lines and its decoded bytes.
+struct Attached {
+  std::string headers;
+  std::optional<std::string> bytes;
+};
+
+Attached attachment(const std::string& data) {
+  const auto disposition = data.find("Content-Disposition: attachment;");
+  if (disposition == std::string::npos) return {};
+  const auto body = data.find("\r\n\r\n", disposition);
+  const auto end = data.find("\r\n--", body);
+  std::string base64 = data.substr(body + 4, end - body - 4);
+  std::erase(base64, '\r');
+  std::erase(base64, '\n');
+  return {data.substr(disposition, body - disposition), platform::DecodeBase64(base64)};
+}
+
+// The stand-in SMTP server's options: our login, then what a case changes.
+testing_support::SmtpOptions smtpOptions(
+    const std::function<void(testing_support::SmtpOptions&)>& change) {
+  testing_support::SmtpOptions options;
+  options.auth = std::string("hourbook:") + kPassword;
+  if (change) change(options);
+  return options;
+}
+
+// A World whose mail settings name a stand-in SMTP server that it trusts.
+struct MailWorld : World {
+  explicit MailWorld(const std::function<void(testing_support::SmtpOptions&)>& change = {})
+      : smtp(smtpOptions(change)) {
+    config["email"]["SMTP"]["Port"] = smtp.Port();
+    trusting.env["SSL_CERT_FILE"] = smtp.CAFile();
+  }
+  testing_support::SmtpStandin smtp;
+  Launch trusting;
+};
+
+TEST(CreateTest, MailsTheInvoiceAndNothingElse) {
+  MailWorld world;
+  const Outcome outcome = world.create({"-email", "-o", "out.pdf", "request.json"}, world.trusting);
+  EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_FALSE(fs::exists(world.path("out.pdf")));
+
+  const auto auths = world.smtp.Events("auth");
+  ASSERT_EQ(auths.size(), 1u);
+  EXPECT_EQ(auths[0]["login"], "hourbook");
+  EXPECT_EQ(auths[0]["success"], true);
+  const auto messages = world.smtp.Events("message");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["mail_from"], "rechnung@muster-software.ch");
+  EXPECT_EQ(messages[0]["rcpt_tos"], json::array({"buchhaltung@beispiel.ch"}));
+  const std::string data = messages[0]["data"];
+  EXPECT_THAT(data,
+              testing::HasSubstr(
+                  "\r\nSubject: Invoice from Muster Software <rechnung@muster-software.ch>\r\n"));
+  EXPECT_THAT(data, testing::HasSubstr("\r\nTo: <buchhaltung@beispiel.ch>\r\n"));
+  const Attached pdf = attachment(data);
+  EXPECT_THAT(pdf.headers, testing::HasSubstr("filename=\"invoice.pdf\""));
+  EXPECT_THAT(pdf.headers, testing::HasSubstr("Content-Type: application/pdf"));
+  ASSERT_TRUE(pdf.bytes);
+  EXPECT_TRUE(*pdf.bytes == *world.converter.pdf) << pdf.bytes->size() << " bytes";
+}
+
+TEST(CreateTest, MailFailuresSendNothing) {
+  using Options = testing_support::SmtpOptions;
+  struct Case {
+    const char* name;
+    std::function<void(Options&)> server;
+    std::function<void(MailWorld&)> arrange;
+    std::string msg;
+  };
+  const Case cases[] = {
+      {"conversion breaks off in the middle",
+       {},
+       [](MailWorld& w) { w.converter.breakage = standins::Breakage::MidBody; },
+       "Error while sending mail: .*invoice\\.pdf.*transfer closed.*"},
+      {"recipient rejected", [](Options& o) { o.reject_rcpt = {"buchhaltung@beispiel.ch"}; },
+       [](MailWorld&) {}, "Error while sending mail: .*550.*"},
+      {"no mail address",
+       {},
+       [](MailWorld& w) {
+         json r = request({"acme/website"});
+         r["MailTo"] = "";
+         w.dir.Write("request.json", r.dump());
+       },
+       "Error while sending mail: .*no address"},
+      {"wrong password", [](Options& o) { o.auth = "hourbook:other"; }, [](MailWorld&) {},
+       "Error while sending mail: .*535.*"},
+      {"certificate for another host", [](Options& o) { o.cert_name = "mail.example.ch"; },
+       [](MailWorld&) {}, "Error while sending mail: .*certificate.*"},
+  };
+  for (const auto& c : cases) {
+    MailWorld world(c.server);
+    c.arrange(world);
+    const Outcome outcome = world.create({"-email", "request.json"}, world.trusting);
+    EXPECT_EQ(outcome.status, 1) << c.name;
+    EXPECT_PRED2(matches, outcome.out, logLine("ERROR", c.msg)) << c.name << ": " << outcome.out;
+    EXPECT_TRUE(world.smtp.Events("message").empty()) << c.name;
   }
 }
 

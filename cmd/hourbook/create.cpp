@@ -45,9 +45,19 @@ platform::Result<void> copy(platform::Reader& from, int fd, std::string_view nam
   }
 }
 
-// Until the mail service is built in.
-ExitStatus mail(Services&, const invoiceRequest&, platform::Reader&) {
-  return fatal("hourbook create: sending mail is not available in this build yet");
+// Mails the PDF as invoice.pdf to the request's address. Send reads the whole
+// stream before it connects, so a stream that breaks off sends nothing.
+ExitStatus mail(Services& s, const invoiceRequest& request, platform::Reader& pdf) {
+  email::Mail message;
+  message.To = {request.MailTo};
+  message.Subject = fmt::format("Invoice from {}", s.Config.Email.From);
+  message.Attachments.push_back(
+      {.Name = "invoice.pdf", .MimeType = "application/pdf", .Content = pdf});
+  if (auto sent = s.Mail->Send(message); !sent) {
+    s.Log.Error("Error while sending mail: " + sent.error().message);
+    return ExitStatus{1};
+  }
+  return ExitStatus{0};
 }
 
 ExitStatus writeFile(platform::Logger& log, const std::string& path, platform::Reader& pdf) {

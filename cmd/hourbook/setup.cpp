@@ -31,6 +31,10 @@ OrExit<std::unique_ptr<Services>> inject() {
   }
   s->PDF.emplace(std::move(*converter));
 
+  auto mailer = email::Service::New(s->Config.Email);
+  if (!mailer) return failed(s->Log, "Unable setup mailer: " + mailer.error().message, 4);
+  s->Mail.emplace(std::move(*mailer));
+
   s->GiteaListing.emplace(*s->Gitea);
   s->Conversion.emplace(*s->PDF);
   s->Invoice.emplace(invoice::New(*s->GiteaListing, *s->Conversion));

@@ -6,6 +6,7 @@
 #include "cmd/hourbook/adapters.hpp"
 #include "cmd/hourbook/cmd.hpp"
 #include "internal/config/config.hpp"
+#include "internal/email/send.hpp"
 #include "internal/gitea/client.hpp"
 #include "internal/pdf/pdf.hpp"
 #include "pkg/invoice/resource.hpp"
@@ -21,6 +22,7 @@ struct Services {
   config::Config Config;
   std::optional<gitea::Client> Gitea;
   std::optional<pdf::Service> PDF;
+  std::optional<email::Service> Mail;
   std::optional<giteaAdapter> GiteaListing;
   std::optional<pdfAdapter> Conversion;
   std::optional<invoice::Service> Invoice;
