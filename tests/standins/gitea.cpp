@@ -29,7 +29,12 @@ int number(const std::string& text, int fallback) {
 }  // namespace
 
 Gitea::Gitea(std::string token, int port) : token_(std::move(token)) {
+  // As Go servers do; without it small answers wait for the delayed ACK.
+  server_.set_tcp_nodelay(true);
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    // Gitea answers uncompressed unless ENABLE_GZIP is set; httplib would
+    // compress, with brotli at its slowest setting.
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
     {
       const std::lock_guard lock(mutex_);
       seen_.push_back({req.method + " " + req.target + " " + req.version,

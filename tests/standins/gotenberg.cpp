@@ -10,6 +10,8 @@
 namespace standins {
 
 Gotenberg::Gotenberg(int port) {
+  // As Go servers do; without it small answers wait for the delayed ACK.
+  server_.set_tcp_nodelay(true);
   server_.Post("/forms/chromium/convert/html",
                [this](const httplib::Request& req, httplib::Response& res,
                       const httplib::ContentReader& read) { convert(req, res, read); });
