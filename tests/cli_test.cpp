@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/process.hpp"
 
 namespace {
@@ -34,6 +36,7 @@ TEST(CommandLineTest, DispatchOptionsAndRequestFile) {
   dir.Write("empty.json", "");
   dir.Write("text-duration.json", R"({"DurationThreshold":"1h"})");
   dir.Write("valid.json", kRequest);
+  std::filesystem::create_directory(dir.path() + "/folder.json");
 
   const Case cases[] = {
       {{}, 0, "", ""},
@@ -57,6 +60,10 @@ TEST(CommandLineTest, DispatchOptionsAndRequestFile) {
            "can't open file: missing.json open missing.json: No such file or directory\n$"},
       {{"create", "--", "-email"}, 1, "", "^" + kStamp + "can't open file: -email .*\n$"},
       {{"create", "empty.json"}, 1, "", "^" + kStamp + "can't parse file: empty.json .+\n$"},
+      {{"create", "folder.json"},
+       1,
+       "",
+       "^" + kStamp + "can't parse file: folder.json read folder.json: Is a directory\n$"},
       {{"create", "text-duration.json"},
        1,
        "",

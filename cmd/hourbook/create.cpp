@@ -9,11 +9,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "cmd/hourbook/setup.hpp"
 #include "platform/fatal.hpp"
-#include "platform/jsonbind.hpp"
 #include "platform/reader.hpp"
 
 namespace hourbook {
@@ -93,17 +91,12 @@ OrExit<invoiceRequest> parseRequest(Arguments arguments) {
     return std::unexpected(ExitStatus{1});
   }
   const std::string& name = arguments.front();
-  std::ifstream file(name, std::ios::binary);
+  auto file = platform::FileReader::Open(name);
   if (!file) {
     return std::unexpected(
-        fatal(fmt::format("can't open file: {} open {}: {}", name, name, std::strerror(errno))));
+        fatal(fmt::format("can't open file: {} {}", name, file.error().message)));
   }
-  auto json = platform::ReadFirstJSON(file);
-  if (!json) {
-    return std::unexpected(
-        fatal(fmt::format("can't parse file: {} {}", name, json.error().message)));
-  }
-  auto request = FromJSON(*json);
+  auto request = FromJSON(*file);
   if (!request) {
     return std::unexpected(
         fatal(fmt::format("can't parse file: {} {}", name, request.error().message)));

@@ -1,9 +1,20 @@
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "cmd/hourbook/cmd.hpp"
+#include "platform/fatal.hpp"
 
+// The only place that ends the process: with the status the command returned.
 int main(int argc, char** argv) {
-  const std::vector<std::string> words(argv, argv + argc);
-  return hourbook::Main(words);
+  // Nothing should throw this far; if something does, it ends as a failure with a message.
+  try {
+    const std::vector<std::string> words(argv, argv + argc);
+    return hourbook::Main(words);
+  } catch (const std::exception& e) {
+    platform::WriteFatalLine(std::string("unexpected failure: ") + e.what());
+  } catch (...) {
+    platform::WriteFatalLine("unexpected failure");
+  }
+  return 1;
 }
