@@ -1,6 +1,6 @@
 #include "cmd/hourbook/setup.hpp"
 
-#include <fmt/format.h>
+#include <string>
 
 namespace hourbook {
 
