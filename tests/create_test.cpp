@@ -140,12 +140,12 @@ class World {
   std::string configDir() const { return dir.path() + "/config/hourbook"; }
   std::string path(const std::string& name) const { return dir.path() + "/" + name; }
 
-  // Runs hourbook create with the words after "create", the configuration
-  // written first (unless writeConfig is false); checks that no output shows
-  // the token or the password.
+  // Runs hourbook create with the words after "create", behind launch.argv
+  // when that names a wrapper; the configuration written first (unless
+  // writeConfig is false). Checks that no output shows the token or the password.
   Outcome create(std::vector<std::string> words, Launch launch = {}, bool writeConfig = true) {
     if (writeConfig) dir.Write("config/hourbook/config.json", config.dump());
-    launch.argv = {kBinary, "create"};
+    launch.argv.insert(launch.argv.end(), {kBinary, "create"});
     launch.argv.insert(launch.argv.end(), words.begin(), words.end());
     for (const auto& [name, value] :
          {std::pair{"XDG_CONFIG_HOME", dir.path() + "/config"}, std::pair{"HOME", dir.path()}}) {
@@ -338,6 +338,14 @@ TEST(CreateTest, StandardOutputFailuresAreFatal) {
     EXPECT_EQ(cut.status, 1);
     EXPECT_PRED2(matches, cut.err, fatal);
     EXPECT_LT(cut.out.size(), world.converter.pdf->size());
+  }
+  {
+    World world;
+    Launch pipe;
+    pipe.argv = {"bash", "-c", R"("$@" | head -c 1 >/dev/null; echo "status ${PIPESTATUS[0]}" >&2)",
+                 "bash"};
+    const Outcome closed = world.create({"request.json"}, pipe);
+    EXPECT_PRED2(matches, closed.err, fatal + "status 1\n");
   }
 }
 
