@@ -41,7 +41,8 @@ void Expect(const std::vector<Case<T>>& cases, const std::string& question,
     std::ostringstream out;
     Console console(in, out);
     const auto got = prompt(console);
-    const std::optional<T> value = got ? std::optional<T>(*got) : std::nullopt;
+    std::optional<T> value;
+    if (got) value.emplace(*got);
     EXPECT_TRUE(Same(value, c.want)) << c.name << ": " << testing::PrintToString(value);
     EXPECT_EQ(out.str(), question + "\n" + c.messages) << c.name;
     if (!got) {
