@@ -1,11 +1,21 @@
 #include "cmd/hourbook/request.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 
+#include "internal/ask/ask.hpp"
+#include "internal/ask/duration.hpp"
+#include "internal/ask/number.hpp"
+#include "platform/fatal.hpp"
 #include "platform/jsonwrite.hpp"
 
 namespace hourbook {
@@ -14,6 +24,72 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kRequestKeys = {
     "Repos", "Creditor", "Debtor", "MailTo", "DurationThreshold", "HourlyRate"};
+
+// The questions about a party, in the order asked of the creditor and the
+// debtor; role begins each question, number is the house number's wording.
+platform::Result<void> askParty(ask::Console& console, std::string_view role,
+                                std::string_view number, invoice::model::Entity& party) {
+  const auto text = [&](std::string_view question, std::string& field) -> platform::Result<void> {
+    field = HB_TRY(ask::String(console, fmt::format("{} {}", role, question), 1, -1));
+    return {};
+  };
+  HB_TRY(text("Name (first & last name or company)", party.Name));
+  HB_TRY(text("Contact (if for company: Contact person)", party.Contact));
+  HB_TRY(text("Country", party.Address.Country));
+  HB_TRY(text("City", party.Address.Place));
+  HB_TRY(text("postcode", party.Address.ZIPCode));
+  HB_TRY(text("Street", party.Address.Street));
+  return text(number, party.Address.Number);
+}
+
+// The questionnaire; fails when the input ends before it is finished.
+platform::Result<invoiceRequest> askRequest(ask::Console& console) {
+  using namespace std::chrono_literals;
+  invoiceRequest r;
+  r.Repos = HB_TRY(ask::StringSlice(console, "Please list your repositories", 1, -1, 1, -1));
+  HB_TRY(askParty(console, "Creditor", "house number", r.Creditor));
+  r.Creditor.IBAN =
+      HB_TRY(ask::String(console, "Creditor IBAN like: CH93 0076 2011 6238 5295 7", 26, 26));
+  if (HB_TRY(ask::Boolean(console, "Do you want to specify a debtor", true))) {
+    HB_TRY(askParty(console, "Debtor", "Number", r.Debtor.emplace()));
+    r.MailTo = HB_TRY(ask::String(console, "Debtor mail address (leave empty to omit)", 0, -1));
+  }
+  r.DurationThreshold =
+      HB_TRY(ask::Duration(console, "Minimum duration for a issue to be billed", 0ns, -1ns));
+  // A rate that is not finite has no JSON form.
+  const ask::Check<double> finite = [](const double& rate) {
+    return std::string(std::isfinite(rate) ? "" : "please enter a number");
+  };
+  r.HourlyRate = HB_TRY(ask::Float64(console, "Price per hour in CHF", 0, -1, {finite}));
+  return r;
+}
+
+// Creates or truncates the file (0666 less the umask) and writes the text;
+// the error is the message for the user.
+platform::Result<void> writeFile(const std::string& name, std::string_view text) {
+  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return platform::fail(
+        fmt::format("can't open file: {} open {}: {}", name, name, std::strerror(errno)));
+  }
+  const auto failed = [&] {
+    return platform::fail(
+        fmt::format("can't write file: {} write {}: {}", name, name, std::strerror(errno)));
+  };
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      auto error = failed();
+      ::close(fd);
+      return error;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::close(fd) != 0) return failed();
+  return {};
+}
 
 }  // namespace
 
@@ -91,8 +167,21 @@ void request(Arguments arguments, std::any&) {
     fmt::print("please specify output file\n");
     return;
   }
-  fmt::print(stderr, "hourbook request: the questionnaire is not available in this build yet\n");
-  std::exit(1);
+  ask::Console console(std::cin, std::cout);
+  auto answers = askRequest(console);
+  if (!answers) {
+    platform::Fatal(fmt::format("questionnaire not finished: {}; no file was written",
+                                answers.error().message));
+  }
+  const std::string text = ToJSON(*answers);
+  if (text.empty()) {
+    platform::Fatal("the request has no JSON form: its rate is not a finite number");
+  }
+  if (auto written = writeFile(arguments.front(), text); !written) {
+    fmt::print("{}", written.error().message);
+    std::fflush(stdout);
+    std::exit(1);
+  }
 }
 
 }  // namespace hourbook
