@@ -42,7 +42,8 @@ std::string describe(char32_t c) {
   return fmt::format("{} (U+{:04X})", out, static_cast<uint32_t>(c));
 }
 
-std::string withoutSpace(std::string_view text, bool upper) {
+// The text without white space, its ASCII letters upper-cased.
+std::string compactUpper(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -54,7 +55,7 @@ std::string withoutSpace(std::string_view text, bool upper) {
     if (!platform::IsSpace(r.value)) {
       const char c = text[i];
       out.append(text.substr(i, r.size));
-      if (upper && c >= 'a' && c <= 'z') out.back() = static_cast<char>(c - 'a' + 'A');
+      if (c >= 'a' && c <= 'z') out.back() = static_cast<char>(c - 'a' + 'A');
     }
     i += r.size;
   }
@@ -178,7 +179,7 @@ platform::Result<void> CheckText(std::string_view text, size_t maxLength) {
   return CheckCharacters(text);
 }
 
-std::string NormalizeIBAN(std::string_view iban) { return withoutSpace(iban, true); }
+std::string NormalizeIBAN(std::string_view iban) { return compactUpper(iban); }
 
 std::string GroupIBAN(std::string_view iban) {
   std::string out;
@@ -225,7 +226,7 @@ bool isQrIBAN(std::string_view iban) {
   return institution >= 30000 && institution <= 31999;
 }
 
-std::string NormalizeCountry(std::string_view country) { return withoutSpace(country, true); }
+std::string NormalizeCountry(std::string_view country) { return compactUpper(country); }
 
 platform::Result<void> CheckCountry(std::string_view entered) {
   const std::string country = NormalizeCountry(entered);
