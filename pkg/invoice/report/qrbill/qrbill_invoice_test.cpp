@@ -89,6 +89,39 @@ std::string repeat(std::string_view s, size_t n) {
   return out;
 }
 
+// The tests' own reading of the rules finds what breaks them.
+TEST(QRContent, TheTestsReadingFindsFaults) {
+  const auto payload = made("1127.50", creditor, &debtor).qrContent();
+  ASSERT_TRUE(payload.has_value());
+  const auto good = testing_support::PayloadLines(*payload);
+  ASSERT_THAT(testing_support::PayloadFaults(*payload), testing::IsEmpty());
+  const std::map<int, std::string> faults[] = {
+      {{4, "DE89370400440532013000"}},
+      {{4, "CH9300762011623852958"}},
+      {{6, std::string(71, 'x')}},
+      {{10, ""}},
+      {{11, "Schweiz"}},
+      {{19, "-1.00"}},
+      {{19, "1000000000.00"}},
+      {{19, "0.00"}},
+      {{22, ""}},
+      {{21, ""}},
+      {{28, "QRR"}},
+      {{29, "RF35250314092653123456660"}},
+      {{6, "Evil\r\nX"}},
+      {{26, "Luzern 😀"}},
+  };
+  for (const auto& change : faults) {
+    auto lines = good;
+    for (const auto& [number, content] : change) lines[number - 1] = content;
+    std::string text;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) text += lines[i] + "\r\n";
+    text += lines.back() + "\n";
+    EXPECT_THAT(testing_support::PayloadFaults(text), testing::Not(testing::IsEmpty()))
+        << change.begin()->first << ": " << change.begin()->second;
+  }
+}
+
 TEST(QRContent, Lines) {
   model::Entity qrCreditor = creditor;
   qrCreditor.IBAN = "ch44\t3199 9123\u00a00008 8901 2";
