@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -7,5 +8,8 @@ namespace platform {
 
 // Encodes bytes in standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks).
 std::string EncodeBase64(std::string_view bytes);
+
+// Decodes standard Base64 with its "=" padding; nothing when the text is not that.
+std::optional<std::string> DecodeBase64(std::string_view text);
 
 }  // namespace platform

@@ -21,7 +21,17 @@ TEST(EncodeBase64, TestVectorsAndHighBytes) {
       {std::string_view("\xfb\xff\xbf", 3), "+/+/"},
       {std::string_view("\x00\x80", 2), "AIA="},
   };
-  for (const auto& c : cases) EXPECT_EQ(EncodeBase64(c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(EncodeBase64(c.in), c.out) << c.in;
+    EXPECT_EQ(DecodeBase64(c.out), std::string(c.in)) << c.out;
+  }
+}
+
+TEST(DecodeBase64, RejectsWhatIsNotBase64) {
+  // Cut short, padding bits set, padding inside, a character outside the alphabet.
+  for (const char* text : {"Zg=", "Zh==", "Z===", "Zg==Zg==", "Zm9v!A==", "Zm 9v"}) {
+    EXPECT_EQ(DecodeBase64(text), std::nullopt) << text;
+  }
 }
 
 }  // namespace

@@ -1,57 +1,68 @@
 #pragma once
 
-#include <curl/curl.h>
-
+#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/error.hpp"
+#include "platform/reader.hpp"
 
 namespace platform {
 
-// The final answer of an HTTP exchange (after redirects).
-struct HttpResponse {
+// One part of a multipart/form-data body. An empty file name makes a plain
+// field; an empty content type sends none.
+struct FormPart {
+  std::string Name{};
+  std::string FileName{};
+  std::string ContentType{};
+  std::string Data{};
+};
+
+// An HTTP request over http or https. Redirects are followed; the path is sent
+// exactly as written (no "." or ".." resolution); TCP keep-alive is on and no
+// overall time limit is set.
+struct HttpRequest {
+  std::string Method = "GET";
+  std::string URL{};
+  std::vector<std::string> Headers{};  // "Name: value"; line breaks are refused
+  std::string Body{};                  // sent when not empty and Form is empty
+  std::vector<FormPart> Form{};        // not empty: sent as multipart/form-data, in order
+};
+
+// The status and header lines of the final answer (after redirects).
+struct HttpHead {
   long Status = 0;
   std::string StatusLine;                                    // code and reason, "404 Not Found"
   std::vector<std::pair<std::string, std::string>> Headers;  // in the order received
-  std::string Body;
 
   // The first header of that name, compared without regard to case.
   std::optional<std::string_view> Header(std::string_view name) const;
   bool OK() const { return Status >= 200 && Status <= 299; }
 };
 
-// Owns one libcurl easy handle, set up for http and https only, following
-// redirects, with the TLS set-up of platform/tls.hpp applied.
-class HttpHandle {
- public:
-  static Result<HttpHandle> New();
-
-  HttpHandle(HttpHandle&& other) noexcept : curl_(std::exchange(other.curl_, nullptr)) {}
-  HttpHandle& operator=(HttpHandle&& other) noexcept;
-  HttpHandle(const HttpHandle&) = delete;
-  HttpHandle& operator=(const HttpHandle&) = delete;
-  ~HttpHandle();
-
-  // For setting the method and body of requests other than GET.
-  CURL* get() const noexcept { return curl_; }
-
-  // Sends the request set up on the handle to url with the given header lines
-  // ("Name: value") and collects the answer. Any answer is a response, whatever
-  // its status; transport failures are errors that show the URL redacted.
-  Result<HttpResponse> Perform(const std::string& url, std::span<const std::string> headers);
-
- private:
-  explicit HttpHandle(CURL* curl) : curl_(curl) {}
-
-  CURL* curl_;
+// A complete answer.
+struct HttpResponse : HttpHead {
+  std::string Body;
 };
 
-// GET url with the given header lines.
-Result<HttpResponse> HttpGet(const std::string& url, std::span<const std::string> headers);
+// An answer whose body is still on the way: Body reads it from the open
+// transfer, and a transfer that breaks off is a read error.
+struct HttpStream : HttpHead {
+  std::unique_ptr<Reader> Body;
+};
+
+// Checks that url parses as a URL; the error shows it redacted.
+Result<void> CheckURL(std::string_view url);
+
+// Sends the request and collects the whole answer. Any answer is a response,
+// whatever its status; transport failures are errors that show the URL redacted.
+Result<HttpResponse> Send(const HttpRequest& request);
+
+// Sends the request and returns as soon as the final answer's headers have
+// arrived; errors as for Send, and the body's read errors alike.
+Result<HttpStream> Open(const HttpRequest& request);
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/loopback_test.hpp"
 #include "tests/process.hpp"
@@ -34,8 +35,7 @@ TEST(HttpTest, KeepsTheFinalAnswerOfARedirectChain) {
   const LoopbackServer running(server);
   const std::string base = running.url();
 
-  const std::string headers[] = {"X-Probe: sent"};
-  const auto response = HttpGet(base + "/old", headers);
+  const auto response = Send({.URL = base + "/old", .Headers = {"X-Probe: sent"}});
   ASSERT_TRUE(response) << response.error().message;
   EXPECT_EQ(response->Status, 404);
   EXPECT_EQ(response->StatusLine, "404 Not Found");
@@ -45,14 +45,57 @@ TEST(HttpTest, KeepsTheFinalAnswerOfARedirectChain) {
   EXPECT_EQ(response->Body, "sent");
 }
 
-TEST(HttpTest, TransportFailureShowsTheURLWithoutPassword) {
-  int port = 0;
-  {
-    httplib::Server server;
-    const LoopbackServer running(server);
-    port = running.port();
+TEST(HttpTest, SendsTheMethodAndBodyAndRefusesLineBreaksInHeaders) {
+  httplib::Server server;
+  std::vector<std::string> seen;
+  const auto record = [&](const httplib::Request& req, httplib::Response& res) {
+    seen.push_back(req.method + " " + req.body + " " + req.get_header_value("Content-Length") +
+                   (req.has_header("Expect") ? " expect" : ""));
+    res.status = 201;
+  };
+  server.Post("/items", record);
+  server.Put("/items", record);
+  const LoopbackServer running(server);
+  const std::string url = running.url() + "/items";
+  const std::string large(2 << 20, 'x');
+
+  struct Case {
+    const char* name;
+    HttpRequest request;
+    std::string seen;  // empty: refused before sending
+  };
+  const Case cases[] = {
+      {"post", {.Method = "POST", .URL = url, .Body = "a=1"}, "POST a=1 3"},
+      {"post without body", {.Method = "POST", .URL = url}, "POST  0"},
+      {"put", {.Method = "PUT", .URL = url, .Body = "b"}, "PUT b 1"},
+      {"large post",
+       {.Method = "POST", .URL = url, .Headers = {"Content-Type: text/plain"}, .Body = large},
+       "POST " + large + " " + std::to_string(large.size())},
+      {"line break in a header",
+       {.Method = "POST", .URL = url, .Headers = {"X-A: 1\r\nX-B: 2"}},
+       ""},
+      {"line feed in a header", {.Method = "POST", .URL = url, .Headers = {"X-A: 1\nX-B: 2"}}, ""},
+      {"method with a blank", {.Method = "POST /x", .URL = url}, ""},
+  };
+  for (const Case& c : cases) {
+    seen.clear();
+    const auto response = Send(c.request);
+    if (c.seen.empty()) {
+      EXPECT_FALSE(response) << c.name;
+      EXPECT_TRUE(seen.empty()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(response) << c.name << ": " << response.error().message;
+    EXPECT_EQ(response->Status, 201) << c.name;
+    ASSERT_EQ(seen.size(), 1u) << c.name;
+    EXPECT_TRUE(seen[0] == c.seen) << c.name << ": " << seen[0].substr(0, 40);
   }
-  const auto response = HttpGet("http://hb:hunter2@127.0.0.1:" + std::to_string(port) + "/api", {});
+}
+
+TEST(HttpTest, TransportFailureShowsTheURLWithoutPassword) {
+  const int port = ClosedLoopbackPort();
+  const auto response =
+      Send({.URL = "http://hb:hunter2@127.0.0.1:" + std::to_string(port) + "/api"});
   ASSERT_FALSE(response);
   EXPECT_THAT(response.error().message,
               HasSubstr("GET http://hb:xxxxx@127.0.0.1:" + std::to_string(port) + "/api: "));
@@ -167,7 +210,7 @@ TEST(TlsTest, VerifiesAgainstTheRootsNamedByTheEnvironment) {
   for (const auto& c : cases) {
     const ScopedEnv file("SSL_CERT_FILE", c.file);
     const ScopedEnv dir("SSL_CERT_DIR", c.dir);
-    const auto response = HttpGet("https://" + c.host + ":" + port + "/", {});
+    const auto response = Send({.URL = "https://" + c.host + ":" + port + "/"});
     if (c.trusted) {
       ASSERT_TRUE(response) << c.name << ": " << response.error().message;
       EXPECT_EQ(response->Body, "hello") << c.name;

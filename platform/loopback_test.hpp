@@ -38,4 +38,11 @@ class LoopbackServer {
   std::thread thread_;
 };
 
+// A loopback port that was in use a moment ago and is closed now.
+inline int ClosedLoopbackPort() {
+  httplib::Server server;
+  const LoopbackServer running(server);
+  return running.port();
+}
+
 }  // namespace platform

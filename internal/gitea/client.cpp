@@ -118,7 +118,8 @@ Result<platform::HttpResponse> Client::get(const std::string& path, bool json) c
   std::vector<std::string> headers;
   if (!token_.empty()) headers.push_back("Authorization: token " + token_);
   if (json) headers.emplace_back("Content-Type: application/json");
-  auto response = HB_TRY(platform::HttpGet(url_ + "/api/v1" + path, headers));
+  auto response =
+      HB_TRY(platform::Send({.URL = url_ + "/api/v1" + path, .Headers = std::move(headers)}));
   if (!response.OK()) return fail(ErrorText(response));
   return response;
 }

@@ -223,11 +223,7 @@ TEST(ClientTest, NewSendsTheTokenOnlyWhenThereIsOne) {
 
 TEST(ClientTest, NewFailsWithoutShowingSecrets) {
   StandIn tracker;
-  int closed_port = 0;
-  {
-    StandIn gone;
-    closed_port = gone.port();
-  }
+  const int closed_port = platform::ClosedLoopbackPort();
   const std::string closed = "127.0.0.1:" + std::to_string(closed_port);
   struct Case {
     std::string url;
@@ -278,6 +274,23 @@ TEST(ClientTest, ListSendsPathHeadersAndQueryInOrder) {
   EXPECT_TRUE(client.ListRepoIssues("acme", "website", {}));
   EXPECT_EQ(tracker.seen().back().line,
             "GET /api/v1/repos/acme/website/issues?limit=0&page=1&type= HTTP/1.1");
+}
+
+TEST(ClientTest, ListSendsDotSegmentsAsWritten) {
+  StandIn tracker;
+  const auto client = Client::New(tracker.url(), kToken).value();
+  struct Case {
+    const char* owner;
+    const char* repo;
+    const char* path;
+  };
+  for (const Case& c : {Case{"..", "website", "/api/v1/repos/../website/issues"},
+                        Case{"acme", "..", "/api/v1/repos/acme/../issues"},
+                        Case{".", ".", "/api/v1/repos/././issues"}}) {
+    EXPECT_FALSE(client.ListRepoIssues(c.owner, c.repo, {}));
+    EXPECT_EQ(tracker.seen().back().line,
+              std::string("GET ") + c.path + "?limit=0&page=1&type= HTTP/1.1");
+  }
 }
 
 TEST(ClientTest, ListRejectsEmptyPathSegmentsBeforeAnyRequest) {

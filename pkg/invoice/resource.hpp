@@ -1,6 +1,19 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/gitea/client.hpp"
+#include "internal/gitea/issue.hpp"
+#include "pkg/invoice/model/model.hpp"
+#include "pkg/invoice/report/resource.hpp"
+#include "platform/error.hpp"
+#include "platform/reader.hpp"
+#include "platform/timepoint.hpp"
 
 namespace invoice {
 
@@ -11,5 +24,55 @@ struct Repo {
 
   friend bool operator==(const Repo&, const Repo&) = default;
 };
+
+// The issue listing of the tracker.
+class giteaClient {
+ public:
+  virtual ~giteaClient() = default;
+  // Every issue of owner/repo that the options select, in the tracker's order.
+  virtual platform::Result<std::vector<std::optional<gitea::Issue>>> ListRepoIssues(
+      std::string_view owner, std::string_view repo, const gitea::ListIssueOptions& options) = 0;
+};
+
+// The conversion of the finished document.
+class pdfGenerator {
+ public:
+  virtual ~pdfGenerator() = default;
+  // The PDF of the complete HTML document, as a stream to be read once.
+  virtual platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string_view html) = 0;
+};
+
+// One invoice: the PDF, not read yet, and the report it shows. The report's
+// Client points at the debtor given to Generate.
+struct Generated {
+  std::unique_ptr<platform::Reader> Document;
+  report::Report Report;
+};
+
+// Runs one invoice from the listing to the PDF. Holds its collaborators, owns
+// none of them; keeps nothing from one Generate to the next.
+class Service {
+ public:
+  // Lists the closed issues of repos in order, keeps those closed after the
+  // same moment one calendar month ago and lasting at least mindur, and
+  // returns the converted document with its report. The first failure (of a
+  // listing, the rendering or the conversion) is returned unchanged. deptor
+  // may be null; it must outlive the returned report.
+  platform::Result<Generated> Generate(model::Entity creditor, const model::Entity* deptor,
+                                       platform::Duration mindur, double rate,
+                                       std::span<const Repo> repos) const;
+
+ private:
+  friend Service New(giteaClient& gitea, pdfGenerator& pdf, platform::Clock clock);
+  Service(giteaClient& gitea, pdfGenerator& pdf, platform::Clock clock)
+      : gitea_(&gitea), pdf_(&pdf), clock_(std::move(clock)) {}
+
+  giteaClient* gitea_;
+  pdfGenerator* pdf_;
+  platform::Clock clock_;  // the local clock
+};
+
+// The service on these collaborators, which must outlive it.
+Service New(giteaClient& gitea, pdfGenerator& pdf, platform::Clock clock = platform::Now);
 
 }  // namespace invoice

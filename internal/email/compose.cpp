@@ -1,0 +1,150 @@
+#include "internal/email/compose.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <limits>
+#include <random>
+
+#include "platform/base64.hpp"
+#include "platform/mailaddress.hpp"
+#include "platform/mime.hpp"
+
+namespace email {
+
+namespace {
+
+namespace chr = std::chrono;
+
+// RFC 5322 date: "Tue, 04 Mar 2025 09:05:00 +0100".
+std::string FormatDate(const platform::Time& t) {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const platform::CivilTime c = platform::Civil(t);
+  const chr::weekday day{chr::floor<chr::days>(t.instant + t.offset)};
+  const auto minutes = chr::floor<chr::minutes>(t.offset).count();
+  const auto offset = minutes < 0 ? -minutes : minutes;
+  return fmt::format("{}, {:02} {} {:04} {:02}:{:02}:{:02} {}{:02}{:02}", kDays[day.c_encoding()],
+                     c.day, kMonths[c.month - 1], c.year, c.hour, c.minute, c.second,
+                     minutes < 0 ? '-' : '+', offset / 60, offset % 60);
+}
+
+// An address entry in canonical form; one that does not parse stays as written.
+std::string Canonical(const std::string& entry) {
+  const auto parsed = platform::ParseMailAddress(entry);
+  return parsed ? platform::FormatMailAddress(*parsed) : entry;
+}
+
+std::string AddressList(const std::vector<std::string>& entries) {
+  std::string out;
+  for (const auto& entry : entries) {
+    if (!out.empty()) out += ", ";
+    out += Canonical(entry);
+  }
+  return out;
+}
+
+void Field(std::string& out, std::string_view name, std::string_view value) {
+  out += name;
+  out += ": ";
+  out += value;
+  out += "\r\n";
+}
+
+// A file name fit for a quoted parameter and a Content-Id: printable ASCII as
+// it is, anything else (line breaks among it) as encoded words.
+std::string SafeName(std::string_view name) {
+  if (platform::PrintableASCII(name)) return std::string(name);
+  return platform::EncodeWord(name, platform::WordContext::Phrase);
+}
+
+void Base64Lines(std::string& out, std::string_view content) {
+  constexpr size_t kLine = 76;
+  const std::string encoded = platform::EncodeBase64(content);
+  for (size_t i = 0; i < encoded.size(); i += kLine) {
+    out.append(encoded, i, kLine);
+    out += "\r\n";
+  }
+}
+
+std::string Hostname() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost.localdomain";
+  return name;
+}
+
+}  // namespace
+
+Stamp NewStamp(const platform::Clock& clock) {
+  std::random_device random;
+  std::uniform_int_distribution<int64_t> number(0, std::numeric_limits<int64_t>::max() - 1);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string boundary;
+  for (int i = 0; i < 30; ++i) boundary += fmt::format("{:02x}", byte(random));
+  return Stamp{.Date = clock(),
+               .Pid = static_cast<int64_t>(getpid()),
+               .Random = number(random),
+               .Host = Hostname(),
+               .Boundary = std::move(boundary)};
+}
+
+std::string Compose(std::string_view from, const Mail& mail, std::span<const File> files,
+                    const Stamp& stamp) {
+  std::string out;
+  Field(out, "From", Canonical(std::string(from)));
+  if (!mail.To.empty()) Field(out, "To", AddressList(mail.To));
+  if (!mail.Cc.empty()) Field(out, "Cc", AddressList(mail.Cc));
+  if (!mail.Subject.empty()) {
+    Field(out, "Subject",
+          platform::PrintableASCII(mail.Subject)
+              ? mail.Subject
+              : platform::EncodeWord(mail.Subject, platform::WordContext::Text));
+  }
+  Field(out, "Date", FormatDate(stamp.Date));
+  Field(out, "Message-Id",
+        fmt::format("<{}.{}.{}@{}>", stamp.Date.instant.time_since_epoch().count(), stamp.Pid,
+                    stamp.Random, stamp.Host));
+  Field(out, "Mime-Version", "1.0");
+
+  constexpr std::string_view kText = "text/plain; charset=UTF-8";
+  if (files.empty()) {
+    Field(out, "Content-Type", kText);
+    Field(out, "Content-Transfer-Encoding", "quoted-printable");
+    out += "\r\n";
+    out += platform::EncodeQuotedPrintable(mail.Body);
+    return out;
+  }
+
+  Field(out, "Content-Type", "multipart/mixed;\r\n boundary=" + stamp.Boundary);
+  out += "\r\n";
+  const std::string delimiter = "--" + stamp.Boundary + "\r\n";
+  bool first = true;
+  // Every delimiter after the first begins on a line of its own.
+  const auto part = [&] {
+    if (!first) out += "\r\n";
+    first = false;
+    out += delimiter;
+  };
+  if (!mail.Body.empty()) {
+    part();
+    Field(out, "Content-Transfer-Encoding", "quoted-printable");
+    Field(out, "Content-Type", kText);
+    out += "\r\n";
+    out += platform::EncodeQuotedPrintable(mail.Body);
+  }
+  for (const File& file : files) {
+    part();
+    const std::string name = SafeName(file.Name);
+    Field(out, "Content-Disposition", "attachment;\r\n filename=" + platform::QuotedString(name));
+    Field(out, "Content-Id", "<" + name + ">");
+    Field(out, "Content-Transfer-Encoding", "base64");
+    Field(out, "Content-Type", file.MimeType.empty() ? "application/octet-stream" : file.MimeType);
+    out += "\r\n";
+    Base64Lines(out, file.Content);
+  }
+  out += "\r\n--" + stamp.Boundary + "--\r\n";
+  return out;
+}
+
+}  // namespace email
