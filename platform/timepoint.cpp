@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 
 namespace platform {
@@ -111,6 +113,20 @@ Result<Time> ParseRFC3339(std::string_view s) {
     return bad();
   }
   if (pos != s.size()) return bad();
+  // A count of nanoseconds reaches from 1677-09-21 to 2262-04-11; both the
+  // instant and its time in the offset must lie within.
+  constexpr int64_t kLimit = INT64_MAX / 1'000'000'000 - 1;
+  const int64_t local =
+      chr::sys_days{chr::year{static_cast<int>(year)} / chr::month{static_cast<unsigned>(month)} /
+                    chr::day{static_cast<unsigned>(day)}}
+              .time_since_epoch()
+              .count() *
+          86400 +
+      (hour * 60 + minute) * 60 + second;
+  const int64_t instant = local - offset.count();
+  if (std::max(std::abs(local), std::abs(instant)) > kLimit) {
+    return fail(fmt::format("RFC 3339 time {:?} lies outside the years 1678 to 2261", s));
+  }
   return FromCivil(
       CivilTime{year, static_cast<int>(month), static_cast<int>(day), static_cast<int>(hour),
                 static_cast<int>(minute), static_cast<int>(second), nanos},

@@ -194,6 +194,29 @@ TEST(QRContent, Lines) {
   }
 }
 
+TEST(QRContent, RefusesLineBreaksInValues) {
+  struct Case {
+    std::string name;
+    std::string Invoice::*field;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"creditor name with CR LF", &Invoice::ReceiverName, "Evil\r\nCH00\nX"},
+      {"debtor place with LF", &Invoice::PayeePlace, "Luzern\n"},
+      {"additional information with CR", &Invoice::AdditionalInfo, "a\rb"},
+  };
+  for (const auto& c : cases) {
+    Invoice inv = made("10.00", creditor, &debtor);
+    inv.*c.field = c.value;
+    const auto payload = inv.qrContent();
+    ASSERT_FALSE(payload.has_value()) << c.name;
+    EXPECT_THAT(payload.error().message,
+                testing::HasSubstr("this character cannot be printed on a QR bill: U+000"))
+        << c.name;
+    EXPECT_FALSE(inv.GetQR().has_value()) << c.name;
+  }
+}
+
 TEST(New, NormalisedAccountAndCountry) {
   model::Entity qrCreditor = creditor;
   qrCreditor.IBAN = "ch44 3199 9123 0008 8901 2";
@@ -236,6 +259,12 @@ TEST(GetQR, RefusesARecordThatBreaksTheRules) {
   zero.Amount = "0.00";
   Invoice partDebtor = made("1.00", creditor, nullptr);
   partDebtor.PayeeNumber = "7";
+  Invoice flipped = made("1.00", creditor, nullptr);
+  flipped.IsQrIBAN = true;
+  Invoice wrongDigit = made("1.00", creditor, nullptr);
+  wrongDigit.Reference = "RF34 2503 1409 2653 1234 5666 1";
+  Invoice lineBreak = made("1.00", creditor, nullptr);
+  lineBreak.Reference += "\n";
   const struct {
     const Invoice& inv;
     std::string error;
@@ -244,6 +273,12 @@ TEST(GetQR, RefusesARecordThatBreaksTheRules) {
       {zero,
        "invalid payment data: amount: 0.00 is a notification, which needs the message "
        "\"NICHT ZUR ZAHLUNG VERWENDEN\""},
+      {flipped,
+       "invalid payment data: reference: a QR reference goes with a QR-IBAN, and only there"},
+      {wrongDigit,
+       "invalid payment data: reference: not a creditor reference RF with valid check digits"},
+      {lineBreak,
+       "invalid payment data: reference: not a creditor reference RF with valid check digits"},
       {partDebtor,
        "invalid payment data: debtor: missing name, zipCode, place, country; a debtor needs "
        "name, zipCode, place and country, or no address at all"},

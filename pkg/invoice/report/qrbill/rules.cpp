@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pkg/invoice/report/qrbill/invoice.hpp"
+#include "pkg/invoice/report/qrbill/reference.hpp"
 #include "platform/quote.hpp"
 #include "platform/text.hpp"
 #include "platform/utf8.hpp"
@@ -134,6 +135,32 @@ platform::Result<void> checkParty(const partyFields& p, const std::string* iban,
       return platform::fail(fmt::format("invalid payment data: {}: iban: missing", who));
     }
     if (auto ok = CheckIBAN(*iban); !ok) return invalid(fmt::format("{}: iban", who), ok.error());
+  }
+  return {};
+}
+
+// The reference fits the account: a QR reference with a QR-IBAN and only
+// there, an ISO 11649 creditor reference with any other account.
+platform::Result<void> checkReference(const Invoice& inv) {
+  std::string ref = inv.Reference;
+  std::erase(ref, ' ');
+  const bool qr = isQrIBAN(NormalizeIBAN(inv.ReceiverIBAN));
+  if (inv.IsQrIBAN != qr) {
+    return platform::fail(
+        "invalid payment data: reference: a QR reference goes with a QR-IBAN, and only there");
+  }
+  const bool digits = std::all_of(ref.begin(), ref.end(), isDigit);
+  if (qr && !(ref.size() == 27 && digits &&
+              mod10RecursiveChecksum(std::string_view(ref).substr(0, 26)) == ref[26] - '0')) {
+    return platform::fail(
+        "invalid payment data: reference: not a QR reference of 27 digits with its check digit");
+  }
+  const bool body = ref.size() >= 5 && ref.size() <= 25 && ref.starts_with("RF") &&
+                    std::all_of(ref.begin(), ref.end(), isUpperAlnum) && isDigit(ref[2]) &&
+                    isDigit(ref[3]);
+  if (!qr && !(body && mod97(ref.substr(4) + ref.substr(0, 4)) == 1)) {
+    return platform::fail(
+        "invalid payment data: reference: not a creditor reference RF with valid check digits");
   }
   return {};
 }
@@ -288,6 +315,7 @@ platform::Result<void> CheckInvoice(const Invoice& inv) {
   HB_TRY(checkParty({inv.PayeeName, inv.PayeeStreet, inv.PayeeNumber, inv.PayeeZIPCode,
                      inv.PayeePlace, inv.PayeeCountry},
                     nullptr, Role::Debtor));
+  HB_TRY(checkReference(inv));
   if (auto ok = CheckText(inv.AdditionalInfo, maxAdditionalInfoLength); !ok) {
     return invalid("additional information", ok.error());
   }

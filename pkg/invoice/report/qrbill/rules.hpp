@@ -72,7 +72,8 @@ platform::Result<void> CheckParty(const model::Entity& party, Role role);
 // two decimals; errors read "invalid payment data: amount: negative (-1.00)".
 platform::Result<void> CheckAmount(std::string_view amount);
 
-// Checks a whole record: its amount, both parties and the unstructured message.
+// Checks a whole record: its amount, both parties, the reference that fits
+// the account and the unstructured message.
 platform::Result<void> CheckInvoice(const Invoice& invoice);
 
 // Checks that a payload stays within maxPayloadLength characters.
