@@ -37,11 +37,12 @@ bool Above(size_t size, int max) { return max >= 0 && size > static_cast<size_t>
 std::string TooShort(int min) {
   return fmt::format("your input is to short. Minimum length is {}", min);
 }
+
+}  // namespace
+
 std::string TooLong(int max) {
   return fmt::format("your input is to long. Maximum length is {}", max);
 }
-
-}  // namespace
 
 platform::Result<bool> Boolean(Console& console, std::string_view query, bool def) {
   const std::string question = fmt::format("{} {}", query, def ? "(Y/n)" : "(y/N)");
