@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "pkg/invoice/report/headings.hpp"
 #include "pkg/invoice/report/mdrender.hpp"
 #include "pkg/invoice/report/sanitize.hpp"
 
