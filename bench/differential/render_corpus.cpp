@@ -5,11 +5,13 @@
 //
 //   render_corpus [count]       hashes of count random inputs besides the fixed ones
 //   render_corpus --show <n>    input n and its renderings in full
+//   render_corpus -             standard input and its renderings in full
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -303,7 +305,13 @@ int main(int argc, char** argv) {
   if (!show && argc > 1) count = std::strtoull(argv[1], nullptr, 10);
   size_t only = show && argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 0;
   if (show && argc > 3) count = std::strtoull(argv[3], nullptr, 10);
-  std::vector<std::string> inputs = corpus(count);
+  std::vector<std::string> inputs;
+  if (first == "-") {
+    show = true;
+    inputs.emplace_back(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    inputs = corpus(count);
+  }
   if (show) {
     if (only >= inputs.size()) return 1;
     Rendering out = render(inputs[only]);

@@ -13,6 +13,7 @@
 
 #include "pkg/invoice/report/allowlist.hpp"
 #include "pkg/invoice/report/autolink.hpp"
+#include "pkg/invoice/report/blocks.hpp"
 #include "pkg/invoice/report/chars.hpp"
 #include "pkg/invoice/report/deflist.hpp"
 #include "pkg/invoice/report/headings.hpp"
@@ -53,7 +54,6 @@ constexpr std::array<Tags<MD_BLOCKTYPE>, 13> blockTags = {{
     {MD_BLOCK_LI, "<li>", "</li>\n"},
     {MD_BLOCK_HR, "<hr>\n", ""},
     {MD_BLOCK_CODE, "", "</code></pre>\n"},
-    {MD_BLOCK_HTML, "", ""},
     {MD_BLOCK_TABLE, "<table>\n", "</table>\n"},
     {MD_BLOCK_THEAD, "<thead>\n", "</thead>\n"},
     {MD_BLOCK_TBODY, "<tbody>\n", "</tbody>\n"},
@@ -71,6 +71,20 @@ constexpr std::array<Tags<MD_SPANTYPE>, 6> spanTags = {{
     {MD_SPAN_LATEXMATH, "<span class=\"math inline\">\\(", "\\)</span>"},
     {MD_SPAN_LATEXMATH_DISPLAY, "<span class=\"math display\">\\[", "\\]</span>"},
 }};
+
+// The kind of block after a break that a block type is.
+std::optional<BlockStart> startedBlock(MD_BLOCKTYPE type) {
+  switch (type) {
+    case MD_BLOCK_TABLE:
+      return BlockStart::table;
+    case MD_BLOCK_CODE:
+      return BlockStart::code;
+    case MD_BLOCK_OL:
+      return BlockStart::orderedList;
+    default:
+      return std::nullopt;
+  }
+}
 
 // Whether emphasis may close before the text rest: at its end, before white
 // space or punctuation; not before a letter, digit or combining mark.
@@ -99,11 +113,16 @@ bool keptAsWritten(std::string_view reference) {
 // parts it holds.
 class Renderer {
  public:
-  Renderer(std::string_view source, Writing writing)
+  // recorder: where to record the paragraphs; follower: the breaks to leave
+  // out and check.
+  Renderer(std::string_view source, Writing writing, ParagraphRecorder* recorder,
+           BreakFollower* follower)
       : src_(source),
         cursor_(source),
         out_(writing.allowlist, readsAsWritten(source), source.size() + source.size() / 4 + 64),
-        headingOffset_(writing.headingOffset) {}
+        headingOffset_(writing.headingOffset),
+        recorder_(recorder),
+        follower_(follower) {}
 
   Fragment run() && {
     MD_PARSER parser{};
@@ -138,9 +157,11 @@ class Renderer {
  private:
   struct OpenSpan {
     MD_SPANTYPE type;
-    size_t outPos;      // where its opening tag starts in the output
-    size_t headingPos;  // the length of the heading's text when it opened
-    bool cut = false;   // a link that the allowlist leaves as text
+    size_t outPos;            // where its opening tag starts in the output
+    size_t headingPos;        // the length of the heading's text when it opened
+    bool cut = false;         // a link that the allowlist leaves as text
+    bool fresh = true;        // nothing came in it yet
+    size_t opener = unknown;  // of strikethrough: its tildes, where known
   };
   struct Heading {
     bool open = false;
@@ -178,9 +199,17 @@ class Renderer {
   }
 
   void enterBlock(MD_BLOCKTYPE type, void* detail) {
-    blockSpans_.push_back(spans_.size());
+    if (follower_) follower_->event(true, startedBlock(type));
+    if (recorder_) recorder_->boundary();
+    // Spans do not go on into another block.
+    cursor_.lose();
+    blocks_.push_back({type, spans_.size()});
     switch (type) {
       case MD_BLOCK_DOC:
+        break;
+      case MD_BLOCK_HTML:
+        // Written at its first text, unless it is a break line.
+        htmlPending_ = true;
         break;
       case MD_BLOCK_H:
         enterHeading(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
@@ -228,9 +257,18 @@ class Renderer {
   }
 
   void leaveBlock(MD_BLOCKTYPE type) {
-    if (!blockSpans_.empty()) {
-      closeSpans(blockSpans_.back());
-      blockSpans_.pop_back();
+    if (recorder_) recorder_->boundary();
+    if (skipping_) {
+      skipping_ = false;
+      follower_->breakEnded();
+      blocks_.pop_back();
+      return;
+    }
+    if (follower_) follower_->event(false);
+    htmlPending_ = false;
+    if (!blocks_.empty()) {
+      closeSpans(blocks_.back().spans);
+      blocks_.pop_back();
     }
     switch (type) {
       case MD_BLOCK_H:
@@ -330,8 +368,14 @@ class Renderer {
   }
 
   void enterSpan(MD_SPANTYPE type, void* detail) {
+    if (follower_) follower_->event(false);
     if (paragraph_.open) paragraph_.lineStartPending = false;
+    if (!spans_.empty()) spans_.back().fresh = false;
     spans_.push_back({type, out_.size(), heading_.text.size()});
+    if (type == MD_SPAN_DEL) {
+      size_t tildes = cursor_.runAt('~');
+      if (tildes != unknown && tildes > 0) spans_.back().opener = tildes;
+    }
     if (imageDepth_ > 0) {
       if (type == MD_SPAN_IMG) ++imageDepth_;
       return;
@@ -375,6 +419,7 @@ class Renderer {
   }
 
   void leaveSpan(MD_SPANTYPE type, void* detail) {
+    if (follower_) follower_->event(false);
     // md4c may close a span it never opened (an autolink ending in "_").
     if (spans_.empty() || spans_.back().type != type) return;
     OpenSpan span = spans_.back();
@@ -402,6 +447,13 @@ class Renderer {
         inLink_ = false;
         cursor_.lose();
         return;
+      case MD_SPAN_DEL:
+        if (singleTilde(span)) {
+          writeAsText(span, std::string(1, '~'));
+          cursor_.skipCloser('~', 1);
+          return;
+        }
+        break;
       case MD_SPAN_LATEXMATH_DISPLAY:
         if (html().ends_with('\n')) out_.truncate(out_.size() - 1);
         break;
@@ -459,8 +511,19 @@ class Renderer {
       html() += tag.close;
       return;
     }
-    std::string delimiters(width, delimiter);
-    out_.replace(span.outPos, tag.open.size(), delimiters);
+    writeAsText(span, std::string(width, delimiter));
+  }
+
+  // Only "~~" strikes through; md4c takes a single "~" as well. The closing
+  // tildes tell where the source position is known, else the opening ones.
+  bool singleTilde(const OpenSpan& span) const {
+    size_t closer = cursor_.runAt('~');
+    return closer != unknown && closer > 0 ? closer == 1 : span.opener == 1;
+  }
+
+  // Writes a span's delimiters as text in place of its tags.
+  void writeAsText(const OpenSpan& span, const std::string& delimiters) {
+    out_.replace(span.outPos, tagsOf(spanTags, span.type)->open.size(), delimiters);
     html() += delimiters;
     if (heading_.open) {
       heading_.text.insert(span.headingPos, delimiters);
@@ -587,6 +650,31 @@ class Renderer {
 
   void text(MD_TEXTTYPE type, std::string_view text) {
     size_t offset = cursor_.offset(text);
+    if (htmlPending_) {
+      // md4c hands over the indentation of an HTML block as made-up blanks.
+      bool indentation = offset == unknown && text.find_first_not_of(' ') == unknown;
+      if (follower_ != nullptr && indentation) {
+        htmlIndent_ += text;
+        return;
+      }
+      htmlPending_ = false;
+      skipping_ = follower_ != nullptr && follower_->isBreak(offset);
+      if (!skipping_) {
+        openBlock("");
+        if (!htmlIndent_.empty()) writeText(MD_TEXT_HTML, htmlIndent_, unknown);
+      }
+      htmlIndent_.clear();
+    }
+    if (skipping_) return;
+    if (follower_) follower_->event(false);
+    if (recorder_) record(type, offset);
+    if (!spans_.empty() && spans_.back().fresh) {
+      spans_.back().fresh = false;
+      OpenSpan& span = spans_.back();
+      if (span.type == MD_SPAN_DEL && span.opener == unknown) {
+        span.opener = cursor_.runBefore(offset, '~');
+      }
+    }
     if (paragraph_.open && paragraph_.lineStartPending) {
       paragraph_.lineStartPending = false;
       paragraph_.lines.back().definition = type == MD_TEXT_NORMAL && startsDefinition(text);
@@ -597,6 +685,19 @@ class Renderer {
       writeText(type, text, offset);
     }
     cursor_.passed(text);
+  }
+
+  // Text directly in a paragraph or a tight list item, for the breaks.
+  void record(MD_TEXTTYPE type, size_t offset) {
+    if (blocks_.empty()) return;
+    MD_BLOCKTYPE block = blocks_.back().type;
+    if (block != MD_BLOCK_P && block != MD_BLOCK_LI) return;
+    if (type == MD_TEXT_SOFTBR || type == MD_TEXT_BR) {
+      // Lines after a hard break are left as they are.
+      recorder_->lineBreak(type == MD_TEXT_BR || spans_.size() != blocks_.back().spans);
+    } else {
+      recorder_->text(offset, type == MD_TEXT_HTML);
+    }
   }
 
   void writeAltText(MD_TEXTTYPE type, std::string_view text) {
@@ -690,9 +791,18 @@ class Renderer {
   int headingOffset_;
   Typography typography_;
   std::vector<OpenSpan> spans_;
-  std::vector<size_t> blockSpans_;  // the number of open spans when each open block began
-  int imageDepth_ = 0;              // > 0 while writing an image's alt text
-  bool imageCut_ = false;           // the image being written is cut
+  struct OpenBlock {
+    MD_BLOCKTYPE type;
+    size_t spans;  // open when it began
+  };
+  std::vector<OpenBlock> blocks_;
+  ParagraphRecorder* recorder_;
+  BreakFollower* follower_;
+  bool htmlPending_ = false;  // an HTML block without text yet
+  bool skipping_ = false;     // in a break line
+  std::string htmlIndent_;    // of the HTML block not written yet
+  int imageDepth_ = 0;        // > 0 while writing an image's alt text
+  bool imageCut_ = false;     // the image being written is cut
   bool inLink_ = false;
   std::string linkHref_;  // md4c frees the link detail after the callback
   Heading heading_;
@@ -703,7 +813,17 @@ class Renderer {
 }  // namespace
 
 Fragment renderMarkdown(std::string_view markdown, Writing writing) {
-  return Renderer(markdown, writing).run();
+  ParagraphRecorder recorder(markdown);
+  Fragment fragment = Renderer(markdown, writing, &recorder, nullptr).run();
+  std::vector<ParagraphSource> paragraphs = std::move(recorder).take();
+  std::vector<BlockBreak> breaks = blockBreaks(markdown, paragraphs);
+  if (breaks.empty()) return fragment;
+  std::vector<BreakMarker> markers;
+  std::string source = withBreaks(markdown, breaks, markers);
+  BreakFollower follower(markers);
+  Fragment broken = Renderer(source, writing, nullptr, &follower).run();
+  // Where md4c read a break otherwise, the first rendering stands.
+  return follower.held() ? broken : fragment;
 }
 
 }  // namespace invoice::report

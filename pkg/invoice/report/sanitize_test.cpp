@@ -162,6 +162,7 @@ TEST(Sanitize, DescriptionsWithoutRawHTMLNeedNoSanitizing) {
       "\"Hi,\" she said, 'it's' -- --- ... . . . (c) (R) (tm) 1/2 12/2025 1/2/2025",
       "foo*bar*baz *a*, **b**. _c_ ***d*** ~~gone~~\n> quote\n\n---\nline  \nbreak\\\nend",
       "Ünïcödé ß € \xF0\x9D\x84\x9E, tab\tform\ffeed",
+      "Para\n| a |\n|---|\n\nPara\n    code\nmore\n3. x\n\n> q\n> 2) y\n\nH~2~O",
   };
   for (const char* d : descriptions) {
     EXPECT_TRUE(renderMarkdown(markdownCheckboxesToHTML(d), {.allowlist = true}).sanitized) << d;

@@ -43,4 +43,17 @@ char SourceCursor::takeDelimiters(size_t width) {
   return c;
 }
 
+size_t SourceCursor::runAt(char c) const {
+  if (pos_ == unknown) return unknown;
+  size_t end = src_.find_first_not_of(c, pos_);
+  return (end == unknown ? src_.size() : end) - pos_;
+}
+
+size_t SourceCursor::runBefore(size_t offset, char c) const {
+  if (offset == unknown) return unknown;
+  size_t n = 0;
+  while (n < offset && src_[offset - n - 1] == c) ++n;
+  return n;
+}
+
 }  // namespace invoice::report

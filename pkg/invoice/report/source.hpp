@@ -31,6 +31,11 @@ class SourceCursor {
   // here and returns its character; '\0' and the position lost when none.
   char takeDelimiters(size_t width);
 
+  // The number of c standing at the position, or ending right before
+  // offset; unknown where the position is.
+  size_t runAt(char c) const;
+  size_t runBefore(size_t offset, char c) const;
+
   // The source after the position; empty where unknown.
   std::string_view rest() const { return pos_ == unknown ? std::string_view{} : src_.substr(pos_); }
 
