@@ -29,14 +29,20 @@ std::pair<size_t, size_t> findAddress(std::string_view text, size_t from, char b
       if (isAlnum(prev)) continue;
       size_t body = begin + scheme.size();
       size_t end = body;
-      while (end < text.size() && !isSpace(text[end]) && text[end] != '<') ++end;
+      // Parentheses in the address, for a closing one at its end.
+      size_t opening = 0;
+      size_t closing = 0;
+      for (; end < text.size() && !isSpace(text[end]) && text[end] != '<'; ++end) {
+        opening += text[end] == '(';
+        closing += text[end] == ')';
+      }
       while (end > body) {
         char last = text[end - 1];
         if (std::strchr(".,:;!?'\"*_~", last) != nullptr) {
           --end;
-        } else if (last == ')' && std::count(text.begin() + begin, text.begin() + end, ')') >
-                                      std::count(text.begin() + begin, text.begin() + end, '(')) {
+        } else if (last == ')' && closing > opening) {
           --end;
+          --closing;
         } else {
           break;
         }

@@ -73,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
              "<p>(<a href=\"http://localhost:8080/a_(b)\" "
              "target=\"_blank\">http://localhost:8080/a_(b)</a>) xhttp://no.ch</p>\n"},
         Case{"no other autolinks", "www.example.com a@b.ch", "<p>www.example.com a@b.ch</p>\n"},
+        Case{"no address link in a link", "[see https://x.ch/a](#b) *http://a.ch/x*.",
+             "<p><a href=\"#b\">see https://x.ch/a</a> <em><a href=\"http://a.ch/x\" "
+             "target=\"_blank\">http://a.ch/x</a></em>.</p>\n"},
         Case{"image", "![a \"b\"](https://i.ch/x.png \"t\")",
              "<p><img src=\"https://i.ch/x.png\" alt=\"a &#34;b&#34;\" title=\"t\"></p>\n"},
 
@@ -160,6 +163,27 @@ TEST(Markdown, WindowsLineEndsConvertLikeLineFeeds) {
   std::string windows;
   for (char c : text) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(mdToHTML(windows), mdToHTML(text));
+}
+
+size_t count(std::string_view text, std::string_view part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Quotes and lists nested deeper than 200 elements are written without
+// their tags; their text stays.
+TEST(Markdown, DeepNestingIsWrittenFlat) {
+  std::string quotes = mdToHTML(std::string(300, '>') + " deep");
+  EXPECT_EQ(count(quotes, "<blockquote>"), 200u);
+  EXPECT_EQ(count(quotes, "</blockquote>"), 200u);
+  EXPECT_NE(quotes.find("<p>deep</p>"), std::string::npos);
+  std::string lists;
+  for (int i = 0; i < 150; ++i) lists += "- ";
+  lists = mdToHTML(lists + "item\n");
+  EXPECT_EQ(count(lists, "<ul>"), 100u);
+  EXPECT_EQ(count(lists, "<li>"), 100u);
+  EXPECT_NE(lists.find("item"), std::string::npos);
 }
 
 TEST(Markdown, SetupHeadingAfterShift) {

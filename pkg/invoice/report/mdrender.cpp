@@ -29,6 +29,9 @@ namespace {
 
 constexpr size_t unknown = std::string_view::npos;
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
+// Quotes, lists and list items nested deeper are written without their tags,
+// their content at that depth: far below the depth browsers keep.
+constexpr size_t maxContainers = 200;
 
 // The opening and closing tags of a block or span type.
 template <typename Type>
@@ -71,6 +74,11 @@ constexpr std::array<Tags<MD_SPANTYPE>, 6> spanTags = {{
     {MD_SPAN_LATEXMATH, "<span class=\"math inline\">\\(", "\\)</span>"},
     {MD_SPAN_LATEXMATH_DISPLAY, "<span class=\"math display\">\\[", "\\]</span>"},
 }};
+
+bool isContainer(MD_BLOCKTYPE type) {
+  return type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL ||
+         type == MD_BLOCK_LI;
+}
 
 // The kind of block after a break that a block type is.
 std::optional<BlockStart> startedBlock(MD_BLOCKTYPE type) {
@@ -126,8 +134,7 @@ class Renderer {
 
   Fragment run() && {
     MD_PARSER parser{};
-    parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_PERMISSIVEURLAUTOLINKS |
-                   MD_FLAG_LATEXMATHSPANS;
+    parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_LATEXMATHSPANS;
     parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
       static_cast<Renderer*>(self)->enterBlock(type, detail);
       return 0;
@@ -203,7 +210,14 @@ class Renderer {
     if (recorder_) recorder_->boundary();
     // Spans do not go on into another block.
     cursor_.lose();
-    blocks_.push_back({type, spans_.size()});
+    bool flat = isContainer(type) && containers_ >= maxContainers;
+    blocks_.push_back({type, spans_.size(), flat});
+    if (flat) {
+      openBlock("");
+      if (type == MD_BLOCK_LI) typography_.reset();
+      return;
+    }
+    if (isContainer(type)) ++containers_;
     switch (type) {
       case MD_BLOCK_DOC:
         break;
@@ -266,10 +280,12 @@ class Renderer {
     }
     if (follower_) follower_->event(false);
     htmlPending_ = false;
-    if (!blocks_.empty()) {
-      closeSpans(blocks_.back().spans);
-      blocks_.pop_back();
-    }
+    if (blocks_.empty()) return;
+    closeSpans(blocks_.back().spans);
+    bool flat = blocks_.back().flat;
+    blocks_.pop_back();
+    if (flat) return;
+    if (isContainer(type)) --containers_;
     switch (type) {
       case MD_BLOCK_H:
         leaveHeading();
@@ -420,7 +436,7 @@ class Renderer {
 
   void leaveSpan(MD_SPANTYPE type, void* detail) {
     if (follower_) follower_->event(false);
-    // md4c may close a span it never opened (an autolink ending in "_").
+    // A span md4c closes without having opened it is left out.
     if (spans_.empty() || spans_.back().type != type) return;
     OpenSpan span = spans_.back();
     spans_.pop_back();
@@ -479,8 +495,8 @@ class Renderer {
     }
   }
 
-  // Closes the spans md4c left open in a block (it does, around some
-  // autolinks), so that the fragment stays well-formed.
+  // Closes the spans md4c left open in a block, so that the fragment stays
+  // well-formed whatever md4c reports.
   void closeSpans(size_t depth) {
     while (spans_.size() > depth) {
       OpenSpan span = spans_.back();
@@ -793,11 +809,13 @@ class Renderer {
   std::vector<OpenSpan> spans_;
   struct OpenBlock {
     MD_BLOCKTYPE type;
-    size_t spans;  // open when it began
+    size_t spans;       // open when it began
+    bool flat = false;  // written without its tags
   };
   std::vector<OpenBlock> blocks_;
   ParagraphRecorder* recorder_;
   BreakFollower* follower_;
+  size_t containers_ = 0;     // quotes, lists and items open with their tags
   bool htmlPending_ = false;  // an HTML block without text yet
   bool skipping_ = false;     // in a break line
   std::string htmlIndent_;    // of the HTML block not written yet

@@ -26,10 +26,10 @@ struct Writing {
 };
 
 // Parses Markdown whose lines end in "\n" with md4c (tables, strikethrough,
-// URL autolinks, math spans) and writes the HTML fragment of issue
-// descriptions: heading identifiers, target="_blank" on outside links,
-// typography in running text, definition lists, no emphasis inside words,
-// file:// and mailto: autolinks, raw HTML passed through.
+// math spans) and writes the HTML fragment of issue descriptions: heading
+// identifiers, target="_blank" on outside links, typography in running text,
+// definition lists, no emphasis inside words, bare addresses made links, no
+// blank line needed before a block, raw HTML passed through.
 Fragment renderMarkdown(std::string_view markdown, Writing writing = {});
 
 }  // namespace invoice::report

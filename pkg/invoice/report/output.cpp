@@ -28,9 +28,9 @@ void Output::dropMarks(Mark from) { marks_.resize(std::min(from, marks_.size()))
 void Output::replace(size_t pos, size_t len, std::string_view with) {
   len = std::min(len, text_.size() - pos);
   text_.replace(pos, len, with);
-  for (size_t& m : marks_) {
-    if (m > pos) m = m + with.size() - len;
-  }
+  // Marks are recorded in the order of the text: those behind pos are last.
+  auto behind = std::upper_bound(marks_.begin(), marks_.end(), pos);
+  for (auto m = behind; m != marks_.end(); ++m) *m = *m + with.size() - len;
 }
 
 bool Output::beginCut(bool keeps) {

@@ -33,7 +33,8 @@ class Output {
 
   // A recorded position that replace keeps on the same character.
   using Mark = size_t;
-  // Records the current end.
+  // Records the current end. Marks stand in the order recorded: drop the
+  // marks behind a position before truncating the text there.
   Mark mark();
   size_t at(Mark m) const { return marks_[m]; }
   // Forgets the marks from m on; the next mark() returns m.

@@ -10,12 +10,16 @@
 
 #include "pkg/invoice/report/allowlist.hpp"
 #include "pkg/invoice/report/chars.hpp"
+#include "pkg/invoice/report/nesting.hpp"
 #include "platform/htmlescape.hpp"
 #include "platform/text.hpp"
 
 namespace invoice::report {
 
 namespace {
+
+// Chromium's limit of nested elements.
+constexpr size_t maxNesting = 512;
 
 // The allowlist's rule of each element gumbo knows, by its tag.
 const ElementRule& rule(GumboTag tag) {
@@ -226,6 +230,8 @@ class ParseMemory {
 
 std::string sanitizeHTML(std::string_view fragment) {
   if (fragment.empty()) return {};
+  // Browsers keep no deeper nesting, and the parser's cost grows with its square.
+  const std::string html = boundNesting(fragment, maxNesting);
   ParseMemory memory;
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = ParseMemory::allocate;
@@ -235,7 +241,7 @@ std::string sanitizeHTML(std::string_view fragment) {
   options.max_errors = 0;
   auto destroy = [&options](GumboOutput* output) { gumbo_destroy_output(&options, output); };
   std::unique_ptr<GumboOutput, decltype(destroy)> output(
-      gumbo_parse_with_options(&options, fragment.data(), fragment.size()), destroy);
+      gumbo_parse_with_options(&options, html.data(), html.size()), destroy);
   if (!output || output->root == nullptr) return {};
   return rebuild(*output->root);
 }
