@@ -1,23 +1,13 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "pkg/invoice/model/model.hpp"
+#include "pkg/invoice/report/qrbill/reference.hpp"
 #include "platform/error.hpp"
-#include "platform/timepoint.hpp"
 
 namespace invoice::report::qrbill {
-
-// Where a reference's instant and random bytes come from; tests inject fixed ones.
-struct ReferenceSource {
-  platform::Clock clock = platform::Now;
-  // Two bytes from the operating system's cryptographically secure source.
-  std::function<std::array<std::uint8_t, 2>()> random;  // empty: the system source
-};
 
 // The data of the Swiss QR-bill payment part. Receiver = creditor (is paid),
 // Payee = debtor (pays).

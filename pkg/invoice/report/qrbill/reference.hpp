@@ -1,11 +1,21 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "pkg/invoice/report/qrbill/invoice.hpp"
+#include "platform/timepoint.hpp"
 
 namespace invoice::report::qrbill {
+
+// Where a reference's instant and random bytes come from; tests inject fixed ones.
+struct ReferenceSource {
+  platform::Clock clock = platform::Now;
+  // Two bytes from the operating system's cryptographically secure source.
+  std::function<std::array<std::uint8_t, 2>()> random;  // empty: the system source
+};
 
 // The kind of payment reference: the 27-digit QR reference (with a QR-IBAN)
 // or the ISO 11649 creditor reference "RF..." (with any other IBAN).
