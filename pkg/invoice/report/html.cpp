@@ -1,6 +1,7 @@
 #include "pkg/invoice/report/html.hpp"
 
 #include "pkg/invoice/report/markdown.hpp"
+#include "pkg/invoice/report/qrbill/html.hpp"
 #include "pkg/invoice/report/template.hpp"
 #include "platform/htmltemplate.hpp"
 
@@ -9,17 +10,6 @@ namespace invoice::report {
 namespace {
 
 using platform::TemplateData;
-
-TemplateData entityData(const model::Entity& e) {
-  TemplateData d;
-  d["Name"] = TemplateData(e.Name);
-  d["Street"] = TemplateData(e.Address.Street);
-  d["Number"] = TemplateData(e.Address.Number);
-  d["ZIPCode"] = TemplateData(e.Address.ZIPCode);
-  d["Place"] = TemplateData(e.Address.Place);
-  d["Contact"] = TemplateData(e.Contact);
-  return d;
-}
 
 // A text moved into the data; the engine's constructor would copy it.
 TemplateData text(std::string s) {
@@ -40,8 +30,8 @@ platform::Result<std::string> ToHTML(const Report& report) {
   data["InvoiceCSS"] = TemplateData(std::string(report.Invoice.CSS()));
   data["Date"] = TemplateData(fmtDate(report.Date));
   data["Reference"] = TemplateData(report.Invoice.Reference);
-  data["Company"] = entityData(report.Company);
-  if (report.Client != nullptr) data["Client"] = entityData(*report.Client);
+  data["Company"] = qrbill::PartyData(report.Company);
+  if (report.Client != nullptr) data["Client"] = qrbill::PartyData(*report.Client);
 
   const auto rows = platform::ObjectList(data["Issues"], report.Issues.size());
   for (size_t n = 0; n < rows.size(); ++n) {

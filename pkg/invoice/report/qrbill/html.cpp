@@ -135,7 +135,7 @@ const std::string_view paymentDetails = R"html(<div class="payment-details">
 <div>
 {{#IsReceipt}}<h2>Empfangsschein</h2>
 {{/IsReceipt}}<h4 style="margin-top: 0">Konto / Zahlbar an</h4>
-<p>{{ReceiverIBAN}}<br>{{ReceiverName}}<br>{{ReceiverStreet}} {{ReceiverNumber}}<br>{{ReceiverZIPCode}} {{ReceiverPlace}}</p>
+<p>{{ReceiverIBAN}}<br>{{Receiver.Name}}<br>{{Receiver.Street}} {{Receiver.Number}}<br>{{Receiver.ZIPCode}} {{Receiver.Place}}</p>
 </div>
 <div>
 <h4>Referenz</h4>
@@ -147,7 +147,7 @@ const std::string_view paymentDetails = R"html(<div class="payment-details">
 </div>
 {{/AdditionalInfo}}{{/IsReceipt}}<div>
 <h4>Zahlbar durch</h4>
-<p>{{PayeeName}}<br>{{PayeeStreet}} {{PayeeNumber}}<br>{{PayeeZIPCode}} {{PayeePlace}}</p>
+<p>{{Payee.Name}}<br>{{Payee.Street}} {{Payee.Number}}<br>{{Payee.ZIPCode}} {{Payee.Place}}</p>
 </div>
 </div>
 )html";
@@ -172,6 +172,17 @@ const std::string_view htmlTemplate = R"html(<article class="c6ee15365-8f47-4dab
 </article>
 )html";
 
+platform::TemplateData PartyData(const model::Entity& party) {
+  platform::TemplateData d;
+  d.set("Name", party.Name);
+  d.set("Street", party.Address.Street);
+  d.set("Number", party.Address.Number);
+  d.set("ZIPCode", party.Address.ZIPCode);
+  d.set("Place", party.Address.Place);
+  d.set("Contact", party.Contact);
+  return d;
+}
+
 std::string_view Invoice::CSS() const { return style; }
 
 platform::Result<std::string> Invoice::HTML() const {
@@ -179,16 +190,8 @@ platform::Result<std::string> Invoice::HTML() const {
   if (!qr) return platform::wrap("template invoice: error calling GetQR", qr.error());
   platform::TemplateData data;
   data.set("ReceiverIBAN", GroupIBAN(ReceiverIBAN));
-  data.set("ReceiverName", ReceiverName);
-  data.set("ReceiverStreet", ReceiverStreet);
-  data.set("ReceiverNumber", ReceiverNumber);
-  data.set("ReceiverZIPCode", ReceiverZIPCode);
-  data.set("ReceiverPlace", ReceiverPlace);
-  data.set("PayeeName", PayeeName);
-  data.set("PayeeStreet", PayeeStreet);
-  data.set("PayeeNumber", PayeeNumber);
-  data.set("PayeeZIPCode", PayeeZIPCode);
-  data.set("PayeePlace", PayeePlace);
+  data.set("Receiver", PartyData(Party(*this, Role::Creditor)));
+  data.set("Payee", PartyData(Party(*this, Role::Debtor)));
   data.set("Reference", Reference);
   data.set("Amount", Amount);
   if (!AdditionalInfo.empty()) data.set("AdditionalInfo", AdditionalInfo);

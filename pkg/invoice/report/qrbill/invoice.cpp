@@ -28,7 +28,49 @@ std::string withoutBlanks(std::string_view text) {
   return out;
 }
 
+// The record's fields of one party.
+struct PartyMembers {
+  std::string Invoice::*name;
+  std::string Invoice::*street;
+  std::string Invoice::*number;
+  std::string Invoice::*zipCode;
+  std::string Invoice::*place;
+  std::string Invoice::*country;
+};
+constexpr PartyMembers kReceiver{&Invoice::ReceiverName,   &Invoice::ReceiverStreet,
+                                 &Invoice::ReceiverNumber, &Invoice::ReceiverZIPCode,
+                                 &Invoice::ReceiverPlace,  &Invoice::ReceiverCountry};
+constexpr PartyMembers kPayee{&Invoice::PayeeName,   &Invoice::PayeeStreet,
+                              &Invoice::PayeeNumber, &Invoice::PayeeZIPCode,
+                              &Invoice::PayeePlace,  &Invoice::PayeeCountry};
+
+const PartyMembers& MembersOf(Role role) { return role == Role::Creditor ? kReceiver : kPayee; }
+
+// Copies a party's name and address into the record's fields of its role,
+// the country normalised.
+void SetParty(Invoice& inv, Role role, const model::Entity& party) {
+  const PartyMembers& m = MembersOf(role);
+  inv.*m.name = party.Name;
+  inv.*m.street = party.Address.Street;
+  inv.*m.number = party.Address.Number;
+  inv.*m.zipCode = party.Address.ZIPCode;
+  inv.*m.place = party.Address.Place;
+  inv.*m.country = NormalizeCountry(party.Address.Country);
+}
+
 }  // namespace
+
+model::Entity Party(const Invoice& inv, Role role) {
+  const PartyMembers& m = MembersOf(role);
+  return {.Name = inv.*m.name,
+          .Address = {.Street = inv.*m.street,
+                      .Number = inv.*m.number,
+                      .ZIPCode = inv.*m.zipCode,
+                      .Place = inv.*m.place,
+                      .Country = inv.*m.country},
+          .Contact = {},
+          .IBAN = role == Role::Creditor ? inv.ReceiverIBAN : std::string()};
+}
 
 platform::Result<Invoice> New(std::string amount, const model::Entity& receiver,
                               const model::Entity* payee, const ReferenceSource& source) {
@@ -40,22 +82,10 @@ platform::Result<Invoice> New(std::string amount, const model::Entity& receiver,
   inv.IsQrIBAN = isQrIBAN(inv.ReceiverIBAN);
   inv.Reference =
       generateReference(inv.IsQrIBAN ? ReferenceKind::QR : ReferenceKind::Creditor, source);
-  inv.ReceiverName = receiver.Name;
-  inv.ReceiverStreet = receiver.Address.Street;
-  inv.ReceiverNumber = receiver.Address.Number;
-  inv.ReceiverZIPCode = receiver.Address.ZIPCode;
-  inv.ReceiverPlace = receiver.Address.Place;
-  inv.ReceiverCountry = NormalizeCountry(receiver.Address.Country);
+  SetParty(inv, Role::Creditor, receiver);
   if (amount == "0.00") inv.AdditionalInfo = notificationMessage;
   inv.Amount = std::move(amount);
-  if (payee != nullptr) {
-    inv.PayeeName = payee->Name;
-    inv.PayeeStreet = payee->Address.Street;
-    inv.PayeeNumber = payee->Address.Number;
-    inv.PayeeZIPCode = payee->Address.ZIPCode;
-    inv.PayeePlace = payee->Address.Place;
-    inv.PayeeCountry = NormalizeCountry(payee->Address.Country);
-  }
+  if (payee != nullptr) SetParty(inv, Role::Debtor, *payee);
   HB_TRY(inv.qrContent());  // the payload's own bound
   return inv;
 }

@@ -5,6 +5,7 @@
 
 #include "pkg/invoice/model/model.hpp"
 #include "pkg/invoice/report/qrbill/reference.hpp"
+#include "pkg/invoice/report/qrbill/rules.hpp"
 #include "platform/error.hpp"
 
 namespace invoice::report::qrbill {
@@ -43,6 +44,10 @@ struct Invoice {
   // The receipt and payment part as an HTML fragment (trusted HTML).
   platform::Result<std::string> HTML() const;
 };
+
+// The receiver's (creditor) or the payee's (debtor) fields as a party record;
+// the creditor's carries the IBAN, neither a contact.
+model::Entity Party(const Invoice& invoice, Role role);
 
 // Builds the record for an amount text ("1127.50"), the creditor and the
 // optional debtor (nullptr, or all its fields empty, without one), with a

@@ -309,12 +309,8 @@ platform::Result<void> CheckInvoice(const Invoice& inv) {
     return platform::fail(fmt::format("invalid payment data: currency: not CHF or EUR: {}",
                                       platform::Quote(inv.Currency)));
   }
-  HB_TRY(checkParty({inv.ReceiverName, inv.ReceiverStreet, inv.ReceiverNumber, inv.ReceiverZIPCode,
-                     inv.ReceiverPlace, inv.ReceiverCountry},
-                    &inv.ReceiverIBAN, Role::Creditor));
-  HB_TRY(checkParty({inv.PayeeName, inv.PayeeStreet, inv.PayeeNumber, inv.PayeeZIPCode,
-                     inv.PayeePlace, inv.PayeeCountry},
-                    nullptr, Role::Debtor));
+  HB_TRY(CheckParty(Party(inv, Role::Creditor), Role::Creditor));
+  HB_TRY(CheckParty(Party(inv, Role::Debtor), Role::Debtor));
   HB_TRY(checkReference(inv));
   if (auto ok = CheckText(inv.AdditionalInfo, maxAdditionalInfoLength); !ok) {
     return invalid("additional information", ok.error());
