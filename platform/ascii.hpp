@@ -11,8 +11,9 @@ constexpr bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 constexpr bool IsLetter(char c) { return IsUpper(c) || IsLower(c); }
 constexpr bool IsAlnum(char c) { return IsLetter(c) || IsDigit(c); }
 
-// Blank, tab, line feed, vertical tab, form feed and carriage return.
-constexpr bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Blank, tab, line feed, vertical tab, form feed and carriage return; IsSpace
+// (text.hpp) is Unicode's white space.
+constexpr bool IsASCIISpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The printable characters that are neither letters, digits nor the blank.
 constexpr bool IsPunct(char c) {

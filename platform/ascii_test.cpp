@@ -21,7 +21,7 @@ TEST(ASCII, AgreesWithTheCLocale) {
     EXPECT_EQ(IsLower(c), ascii && std::islower(b) != 0);
     EXPECT_EQ(IsLetter(c), ascii && std::isalpha(b) != 0);
     EXPECT_EQ(IsAlnum(c), ascii && std::isalnum(b) != 0);
-    EXPECT_EQ(IsSpace(c), ascii && std::isspace(b) != 0);
+    EXPECT_EQ(IsASCIISpace(c), ascii && std::isspace(b) != 0);
     EXPECT_EQ(IsPunct(c), ascii && std::ispunct(b) != 0);
     EXPECT_EQ(ToLower(c), ascii ? static_cast<char>(std::tolower(b)) : c);
     EXPECT_EQ(ToUpper(c), ascii ? static_cast<char>(std::toupper(b)) : c);

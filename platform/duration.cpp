@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/ascii.hpp"
+
 namespace platform {
 
 namespace {
@@ -28,8 +30,6 @@ constexpr std::array<Unit, 8> kUnits{{
     {"m", 60'000'000'000},
     {"h", 3'600'000'000'000},
 }};
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Consumes leading digits; nullopt when their value exceeds kLimit.
 std::optional<uint64_t> LeadingInt(std::string_view& s) {

@@ -4,10 +4,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstring>
 
+#include "platform/ascii.hpp"
 #include "platform/quote.hpp"
 #include "platform/text.hpp"
 #include "platform/tls.hpp"
@@ -61,11 +61,8 @@ std::string_view SchemeOf(std::string_view url) {
   const size_t colon = url.find(':');
   if (colon == url.npos || colon == 0) return {};
   const std::string_view scheme = url.substr(0, colon);
-  const auto valid = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '-' || c == '.';
-  };
-  if (!std::isalpha(static_cast<unsigned char>(scheme[0])) || !std::ranges::all_of(scheme, valid)) {
+  const auto valid = [](char c) { return IsAlnum(c) || c == '+' || c == '-' || c == '.'; };
+  if (!IsLetter(scheme[0]) || !std::ranges::all_of(scheme, valid)) {
     return {};
   }
   return scheme;
@@ -76,10 +73,8 @@ bool IsHttpScheme(std::string_view scheme) {
 }
 
 bool ValidMethod(std::string_view method) {
-  return !method.empty() && std::ranges::all_of(method, [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_';
-  });
+  return !method.empty() &&
+         std::ranges::all_of(method, [](char c) { return IsAlnum(c) || c == '-' || c == '_'; });
 }
 
 Result<void> SetUp(CURLcode code) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/ascii.hpp"
 #include "platform/utf8.hpp"
 
 namespace platform {
@@ -30,9 +31,8 @@ bool IsSpace(char32_t c) {
 
 bool EqualFoldASCII(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   for (size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (ToLower(a[i]) != ToLower(b[i])) return false;
   }
   return true;
 }

@@ -2,14 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "platform/ascii.hpp"
+
 namespace platform {
 
 namespace {
 
-bool Unreserved(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '.' || c == '~';
-}
+bool Unreserved(char c) { return IsAlnum(c) || c == '-' || c == '_' || c == '.' || c == '~'; }
 
 template <class Keep>
 std::string Escape(std::string_view text, Keep keep, bool plus_for_blank) {

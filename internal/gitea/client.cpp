@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/ascii.hpp"
 #include "platform/jsonbind.hpp"
 #include "platform/text.hpp"
 #include "platform/url.hpp"
@@ -30,10 +31,7 @@ struct Version {
   bool prerelease = false;
 };
 
-bool TagChar(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
-         c == '.' || c == '~';
-}
+bool TagChar(char c) { return platform::IsAlnum(c) || c == '-' || c == '.' || c == '~'; }
 
 bool ValidTag(std::string_view tag) {
   return !tag.empty() && !tag.starts_with('.') && !tag.ends_with('.') &&

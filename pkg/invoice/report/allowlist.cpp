@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "pkg/invoice/report/chars.hpp"
+#include "platform/ascii.hpp"
 #include "platform/text.hpp"
 
 namespace invoice::report {
@@ -162,17 +162,16 @@ std::string cleanURL(std::string_view url) {
 
 // The scheme of a URL, lowered; empty for a relative one.
 std::string scheme(std::string_view url) {
-  auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   for (size_t i = 0; i < url.size(); ++i) {
     char c = url[i];
     if (c == ':') {
       std::string name;
-      if (i == 0 || !isAlpha(url[0])) return name;
+      if (i == 0 || !platform::IsLetter(url[0])) return name;
       for (size_t j = 0; j < i; ++j) {
         char d = url[j];
-        bool valid = isAlpha(d) || (d >= '0' && d <= '9') || d == '+' || d == '-' || d == '.';
+        bool valid = platform::IsAlnum(d) || d == '+' || d == '-' || d == '.';
         if (!valid) return {};
-        name += lower(d);
+        name += platform::ToLower(d);
       }
       return name;
     }

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "pkg/invoice/report/chars.hpp"
+#include "platform/ascii.hpp"
 #include "platform/text.hpp"
 
 namespace invoice::report {
@@ -26,13 +26,13 @@ std::pair<size_t, size_t> findAddress(std::string_view text, size_t from, char b
       size_t begin = colon - nameLength;
       if (!platform::EqualFoldASCII(text.substr(begin, scheme.size()), scheme)) continue;
       char prev = begin == 0 ? before : text[begin - 1];
-      if (isAlnum(prev)) continue;
+      if (platform::IsAlnum(prev)) continue;
       size_t body = begin + scheme.size();
       size_t end = body;
       // Parentheses in the address, for a closing one at its end.
       size_t opening = 0;
       size_t closing = 0;
-      for (; end < text.size() && !isSpace(text[end]) && text[end] != '<'; ++end) {
+      for (; end < text.size() && !platform::IsASCIISpace(text[end]) && text[end] != '<'; ++end) {
         opening += text[end] == '(';
         closing += text[end] == ')';
       }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pkg/invoice/report/chars.hpp"
+#include "platform/ascii.hpp"
 
 namespace invoice::report {
 
@@ -73,7 +73,7 @@ Line readLine(std::string_view source, size_t start, size_t contentColumn, size_
 
 bool isOrderedItem(std::string_view text) {
   size_t digits = 0;
-  while (digits < text.size() && isDigit(text[digits])) ++digits;
+  while (digits < text.size() && platform::IsDigit(text[digits])) ++digits;
   if (digits == 0 || digits > 9 || digits + 1 >= text.size()) return false;
   if (text[digits] != '.' && text[digits] != ')') return false;
   if (text[digits + 1] != ' ' && text[digits + 1] != '\t') return false;

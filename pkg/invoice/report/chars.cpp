@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/ascii.hpp"
 #include "platform/utf8.hpp"
 
 namespace invoice::report {
@@ -43,15 +44,14 @@ std::string numericReference(std::string_view reference) {
   if (!reference.starts_with("&#") || !reference.ends_with(';')) return {};
   std::string_view digits = reference.substr(2, reference.size() - 3);
   int base = 10;
-  if (!digits.empty() && lower(digits[0]) == 'x') {
+  if (!digits.empty() && platform::ToLower(digits[0]) == 'x') {
     base = 16;
     digits.remove_prefix(1);
   }
   if (digits.empty() || digits.size() > 8) return {};
   int64_t cp = 0;
   for (char c : digits) {
-    char l = lower(c);
-    int digit = isDigit(l) ? l - '0' : base == 16 && l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+    const int digit = base == 16 ? platform::HexValue(c) : platform::IsDigit(c) ? c - '0' : -1;
     if (digit < 0) return {};
     cp = cp * base + digit;
   }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "pkg/invoice/report/chars.hpp"
+#include "platform/ascii.hpp"
 #include "platform/utf8.hpp"
 
 namespace invoice::report {
@@ -35,13 +35,13 @@ std::string headingID(std::string_view text) {
 }
 
 std::optional<ExplicitID> explicitID(std::string_view text) {
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  while (!text.empty() && platform::IsASCIISpace(text.back())) text.remove_suffix(1);
   size_t open = text.rfind("{#");
   if (!text.ends_with('}') || open == std::string_view::npos) return std::nullopt;
   std::string_view name = text.substr(open + 2, text.size() - open - 3);
   if (name.empty() || name.find_first_of(" \t{}") != std::string_view::npos) return std::nullopt;
   std::string_view rest = text.substr(0, open);
-  while (!rest.empty() && isSpace(rest.back())) rest.remove_suffix(1);
+  while (!rest.empty() && platform::IsASCIISpace(rest.back())) rest.remove_suffix(1);
   return ExplicitID{name, rest};
 }
 

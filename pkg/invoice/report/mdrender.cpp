@@ -20,6 +20,7 @@
 #include "pkg/invoice/report/output.hpp"
 #include "pkg/invoice/report/source.hpp"
 #include "pkg/invoice/report/typography.hpp"
+#include "platform/ascii.hpp"
 #include "platform/htmlescape.hpp"
 #include "platform/utf8.hpp"
 
@@ -98,7 +99,7 @@ std::optional<BlockStart> startedBlock(MD_BLOCKTYPE type) {
 // space or punctuation; not before a letter, digit or combining mark.
 bool closesBefore(std::string_view rest) {
   if (rest.empty()) return true;
-  if (static_cast<unsigned char>(rest[0]) < 0x80) return !isAlnum(rest[0]);
+  if (static_cast<unsigned char>(rest[0]) < 0x80) return !platform::IsAlnum(rest[0]);
   const platform::Rune r = platform::DecodeRune(rest);
   if (r.size == 0) return true;
   // Letters, combining marks and numbers make a word.

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "pkg/invoice/report/chars.hpp"
+#include "platform/ascii.hpp"
 
 namespace invoice::report {
 
@@ -15,8 +15,6 @@ constexpr size_t unknown = std::string_view::npos;
 // Tags with more attributes are left out: the parser compares each
 // attribute with those before it.
 constexpr size_t maxAttributes = 64;
-
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 template <size_t n>
 bool among(std::string_view name, const std::array<std::string_view, n>& names) {
@@ -57,10 +55,11 @@ size_t tagEnd(std::string_view html, size_t i, size_t& attributes) {
   for (++i; i < html.size(); ++i) {
     char c = html[i];
     if (c == '>') return i + 1;
-    if (isSpace(c) && i + 1 < html.size() && !isSpace(html[i + 1])) ++attributes;
+    if (platform::IsASCIISpace(c) && i + 1 < html.size() && !platform::IsASCIISpace(html[i + 1]))
+      ++attributes;
     if (c != '=') continue;
     size_t v = i + 1;
-    while (v < html.size() && isSpace(html[v])) ++v;
+    while (v < html.size() && platform::IsASCIISpace(html[v])) ++v;
     if (v < html.size() && (html[v] == '"' || html[v] == '\'')) {
       size_t close = html.find(html[v], v + 1);
       if (close == unknown) return unknown;
@@ -75,8 +74,9 @@ size_t tagEnd(std::string_view html, size_t i, size_t& attributes) {
 // The lowered name of the tag whose name begins at i.
 std::string tagName(std::string_view html, size_t i) {
   std::string name;
-  for (; i < html.size() && !isSpace(html[i]) && html[i] != '/' && html[i] != '>'; ++i) {
-    name += lower(html[i]);
+  for (; i < html.size() && !platform::IsASCIISpace(html[i]) && html[i] != '/' && html[i] != '>';
+       ++i) {
+    name += platform::ToLower(html[i]);
   }
   return name;
 }
@@ -88,9 +88,10 @@ size_t rawTextEnd(std::string_view html, size_t i, std::string_view name) {
     size_t after = at + 2 + name.size();
     if (after > html.size()) break;
     bool same = true;
-    for (size_t k = 0; k < name.size(); ++k) same = same && lower(html[at + 2 + k]) == name[k];
-    if (same && (after == html.size() || isSpace(html[after]) || html[after] == '/' ||
-                 html[after] == '>')) {
+    for (size_t k = 0; k < name.size(); ++k)
+      same = same && platform::ToLower(html[at + 2 + k]) == name[k];
+    if (same && (after == html.size() || platform::IsASCIISpace(html[after]) ||
+                 html[after] == '/' || html[after] == '>')) {
       return at;
     }
   }
@@ -113,8 +114,8 @@ std::string boundNesting(std::string_view html, size_t maxDepth) {
   };
   while (i != unknown && i + 1 < html.size()) {
     char next = html[i + 1];
-    bool endTag = next == '/' && i + 2 < html.size() && isAlpha(html[i + 2]);
-    bool startTag = isAlpha(next);
+    bool endTag = next == '/' && i + 2 < html.size() && platform::IsLetter(html[i + 2]);
+    bool startTag = platform::IsLetter(next);
     size_t attributes = 0;
     size_t end = i + 1;  // after a "<" that begins no markup
     if (html.substr(i, 4) == "<!--") {

@@ -1,6 +1,6 @@
 #include "pkg/invoice/report/typography.hpp"
 
-#include "pkg/invoice/report/chars.hpp"
+#include "platform/ascii.hpp"
 #include "platform/htmlescape.hpp"
 
 namespace invoice::report {
@@ -11,23 +11,26 @@ namespace {
 // with the reference for it.
 size_t sign(std::string_view s, std::string_view& reference) {
   if (s.size() >= 3 && s[2] == ')') {
-    if (lower(s[1]) == 'c') {
+    if (platform::ToLower(s[1]) == 'c') {
       reference = "&copy;";
       return 3;
     }
-    if (lower(s[1]) == 'r') {
+    if (platform::ToLower(s[1]) == 'r') {
       reference = "&reg;";
       return 3;
     }
   }
-  if (s.size() >= 4 && lower(s[1]) == 't' && lower(s[2]) == 'm' && s[3] == ')') {
+  if (s.size() >= 4 && platform::ToLower(s[1]) == 't' && platform::ToLower(s[2]) == 'm' &&
+      s[3] == ')') {
     reference = "&trade;";
     return 4;
   }
   return 0;
 }
 
-bool isFractionBoundary(char c) { return c == '\0' || isSpace(c) || (isPunct(c) && c != '/'); }
+bool isFractionBoundary(char c) {
+  return c == '\0' || platform::IsASCIISpace(c) || (platform::IsPunct(c) && c != '/');
+}
 
 // Whether c, after the character before, may begin a quote, sign, ellipsis,
 // dash or fraction.
@@ -40,16 +43,16 @@ bool mayStartReplacement(char c, char before) {
     case '-':
       return true;
     default:
-      return isDigit(c) && isFractionBoundary(before);
+      return platform::IsDigit(c) && isFractionBoundary(before);
   }
 }
 
 }  // namespace
 
 bool Typography::opensQuote(char next) const {
-  bool afterOpening = prev_ == '\0' || isSpace(prev_) || prev_ == '(' || prev_ == '[' ||
-                      prev_ == '{' || prev_ == '-' || prevOpened_;
-  return afterOpening && !isSpace(next);
+  bool afterOpening = prev_ == '\0' || platform::IsASCIISpace(prev_) || prev_ == '(' ||
+                      prev_ == '[' || prev_ == '{' || prev_ == '-' || prevOpened_;
+  return afterOpening && !platform::IsASCIISpace(next);
 }
 
 bool Typography::fractionBoundaryBefore() const { return isFractionBoundary(prev_); }
@@ -115,14 +118,14 @@ void Typography::append(std::string& out, std::string_view text) {
         }
         break;
       default:
-        if (isDigit(c) && fractionBoundaryBefore()) {
+        if (platform::IsDigit(c) && fractionBoundaryBefore()) {
           size_t slash = i;
-          while (slash < text.size() && isDigit(text[slash])) ++slash;
+          while (slash < text.size() && platform::IsDigit(text[slash])) ++slash;
           size_t end = slash + 1;
-          while (end < text.size() && isDigit(text[end])) ++end;
+          while (end < text.size() && platform::IsDigit(text[end])) ++end;
           bool fraction = slash < text.size() && text[slash] == '/' && end > slash + 1 &&
-                          (end == text.size() || isSpace(text[end]) ||
-                           (isPunct(text[end]) && text[end] != '/'));
+                          (end == text.size() || platform::IsASCIISpace(text[end]) ||
+                           (platform::IsPunct(text[end]) && text[end] != '/'));
           if (fraction) {
             platform::AppendEscapedHTML(out, text.substr(plain, i - plain));
             out.append("<sup>");

@@ -7,6 +7,7 @@
 
 #include "pkg/invoice/report/qrbill/invoice.hpp"
 #include "pkg/invoice/report/qrbill/reference.hpp"
+#include "platform/ascii.hpp"
 #include "platform/quote.hpp"
 #include "platform/text.hpp"
 #include "platform/utf8.hpp"
@@ -56,15 +57,14 @@ std::string compactUpper(std::string_view text) {
     if (!platform::IsSpace(r.value)) {
       const char c = text[i];
       out.append(text.substr(i, r.size));
-      if (c >= 'a' && c <= 'z') out.back() = static_cast<char>(c - 'a' + 'A');
+      if (platform::IsLower(c)) out.back() = platform::ToUpper(c);
     }
     i += r.size;
   }
   return out;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isUpperAlnum(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z'); }
+bool isUpperAlnum(char c) { return platform::IsDigit(c) || platform::IsUpper(c); }
 bool blank(std::string_view text) { return platform::TrimSpace(text).empty(); }
 
 // The fields of one side as the QR bill carries them.
@@ -149,15 +149,15 @@ platform::Result<void> checkReference(const Invoice& inv) {
     return platform::fail(
         "invalid payment data: reference: a QR reference goes with a QR-IBAN, and only there");
   }
-  const bool digits = std::all_of(ref.begin(), ref.end(), isDigit);
+  const bool digits = std::all_of(ref.begin(), ref.end(), platform::IsDigit);
   if (qr && !(ref.size() == 27 && digits &&
               mod10RecursiveChecksum(std::string_view(ref).substr(0, 26)) == ref[26] - '0')) {
     return platform::fail(
         "invalid payment data: reference: not a QR reference of 27 digits with its check digit");
   }
   const bool body = ref.size() >= 5 && ref.size() <= 25 && ref.starts_with("RF") &&
-                    std::all_of(ref.begin(), ref.end(), isUpperAlnum) && isDigit(ref[2]) &&
-                    isDigit(ref[3]);
+                    std::all_of(ref.begin(), ref.end(), isUpperAlnum) &&
+                    platform::IsDigit(ref[2]) && platform::IsDigit(ref[3]);
   if (!qr && !(body && mod97(ref.substr(4) + ref.substr(0, 4)) == 1)) {
     return platform::fail(
         "invalid payment data: reference: not a creditor reference RF with valid check digits");
@@ -170,7 +170,7 @@ platform::Result<void> checkReference(const Invoice& inv) {
 int mod97(std::string_view text) {
   int rest = 0;
   for (char c : text) {
-    rest = isDigit(c) ? (rest * 10 + (c - '0')) % 97 : (rest * 100 + (c - 'A' + 10)) % 97;
+    rest = platform::IsDigit(c) ? (rest * 10 + (c - '0')) % 97 : (rest * 100 + (c - 'A' + 10)) % 97;
   }
   return rest;
 }
@@ -238,7 +238,7 @@ platform::Result<void> CheckIBAN(std::string_view entered) {
     return platform::fail(fmt::format("not a valid IBAN: a {} IBAN has {} characters, not {}",
                                       country, ibanLength, iban.size()));
   }
-  if (!std::all_of(iban.begin() + 2, iban.begin() + 9, isDigit)) {
+  if (!std::all_of(iban.begin() + 2, iban.begin() + 9, platform::IsDigit)) {
     return platform::fail("not a valid IBAN: characters 3 to 9 must be digits");
   }
   // ISO 13616: the first four characters moved to the end.
@@ -285,8 +285,9 @@ platform::Result<void> CheckAmount(std::string_view amount) {
   const size_t point = number.find('.');
   const bool wellFormed = point != std::string_view::npos && point > 0 &&
                           point + 3 == number.size() && (point == 1 || number[0] != '0') &&
-                          std::all_of(number.begin(), number.begin() + point, isDigit) &&
-                          isDigit(number[point + 1]) && isDigit(number[point + 2]);
+                          std::all_of(number.begin(), number.begin() + point, platform::IsDigit) &&
+                          platform::IsDigit(number[point + 1]) &&
+                          platform::IsDigit(number[point + 2]);
   if (!wellFormed) {
     return platform::fail(
         fmt::format("invalid payment data: amount: not an amount with two "
