@@ -298,6 +298,17 @@ TEST(CreateTest, RefusesToWriteThePdfOntoATerminal) {
   EXPECT_EQ(ReadFile(world.path("out.pdf")), *world.converter.pdf);
 }
 
+TEST(CreateTest, RefusesToWriteThePdfOverTheRequest) {
+  World world;
+  const std::string before = ReadFile(world.path("request.json"));
+  const Outcome outcome = world.create({"-o", "./request.json", "request.json"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_THAT(outcome.err, testing::HasSubstr("is the request file"));
+  EXPECT_TRUE(world.tracker.seen().empty());
+  EXPECT_EQ(ReadFile(world.path("request.json")), before);
+}
+
 TEST(CreateTest, StandardOutputCarriesTheConvertersBytesAlone) {
   World world;
   const Outcome outcome = world.create({"request.json"});
