@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
-
 #include "pkg/invoice/report/qrbill/payload_testing.hpp"
+#include "platform/ascii.hpp"
 #include "platform/base64.hpp"
 #include "tests/create_world.hpp"
 #include "tests/pdf.hpp"
@@ -493,10 +492,18 @@ TEST(CreateTest, BillsManyIssuesAcrossTwoRepositories) {
     text += pages[p].text() + "\n";
     if (!pages[p].find("Zahlteil").empty()) billPage = static_cast<int>(p) + 1;
   }
+  // Whether the text holds the word itself, not only a longer one that starts with it.
+  const auto holds = [&text](const std::string& word) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+      const size_t end = at + word.size();
+      if (end == text.size() || !(platform::IsAlnum(text[end]) || text[end] == '_')) return true;
+    }
+    return false;
+  };
   for (int n = 1; n <= 60; ++n) {
     for (const char* prefix : {"WEB-", "API-"}) {
       const std::string shorthand = prefix + std::to_string(n);
-      EXPECT_TRUE(std::regex_search(text, std::regex(shorthand + "\\b"))) << shorthand;
+      EXPECT_TRUE(holds(shorthand)) << shorthand;
     }
   }
   // The QR code of the payment part reads back the creditor's account and the amount.

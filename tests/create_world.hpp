@@ -6,11 +6,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "platform/timepoint.hpp"
 #include "tests/process.hpp"
@@ -38,8 +38,7 @@ inline const std::vector<std::string> kOverrides = {
 
 // The regular expression that matches the text literally.
 inline std::string literal(std::string_view text) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(std::string(text), special, R"(\$&)");
+  return RE2::QuoteMeta(re2::StringPiece(text.data(), text.size()));
 }
 
 // One structured log line; msg is a regular expression of the quoted text.
@@ -55,7 +54,7 @@ inline std::string fatalLine(const std::string& msg) {
 }
 
 inline bool matches(const std::string& text, const std::string& pattern) {
-  return std::regex_match(text, std::regex(pattern));
+  return RE2::FullMatch(text, RE2(pattern));
 }
 
 // A PDF whose bytes a text-mode copy or a cut would change: binary bytes,

@@ -226,8 +226,8 @@ TEST_P(Cost, GrowsLinearly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Description, Cost, testing::ValuesIn(hostile),
-                         [](const testing::TestParamInfo<Hostile>& info) {
-                           std::string name = info.param.name;
+                         [](const testing::TestParamInfo<Hostile>& instance) {
+                           std::string name = instance.param.name;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }

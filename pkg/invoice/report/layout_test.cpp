@@ -185,10 +185,10 @@ INSTANTIATE_TEST_SUITE_P(Issues, Layout,
                          testing::Values(LayoutCase{3, true, true}, LayoutCase{25, false, false},
                                          LayoutCase{120, true, false},
                                          LayoutCase{3, true, true, 0}),
-                         [](const auto& info) {
-                           return fmt::format("{}Issues{}{}", info.param.issues,
-                                              info.param.client ? "" : "WithoutClient",
-                                              info.param.rate == 0 ? "Notification" : "");
+                         [](const auto& instance) {
+                           return fmt::format("{}Issues{}{}", instance.param.issues,
+                                              instance.param.client ? "" : "WithoutClient",
+                                              instance.param.rate == 0 ? "Notification" : "");
                          });
 
 }  // namespace

@@ -150,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"windows line ends", "# T\r\n\r\n- [x] a\r\n- b\rc",
              "<h1 id=\"t\">T</h1>\n<ul>\n<li><input type=\"checkbox\" checked disabled> a</li>\n"
              "<li>b\nc</li>\n</ul>\n"}),
-    [](const testing::TestParamInfo<Case>& info) {
-      std::string name = info.param.name;
+    [](const testing::TestParamInfo<Case>& instance) {
+      std::string name = instance.param.name;
       for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       }

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 #include <png.h>
+#include <re2/re2.h>
 #include <zbar.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <regex>
 
 #include "platform/utf8.hpp"
 
@@ -34,7 +34,7 @@ bool inCharacterSet(char32_t c) {
 }
 
 bool matches(const std::string& text, const char* pattern) {
-  return std::regex_match(text, std::regex(pattern));
+  return RE2::FullMatch(text, RE2(pattern));
 }
 
 // The remainder modulo 97 of the decimal number spelt by the text, letters

@@ -195,12 +195,12 @@ TEST(Rules, PartiesAndAmounts) {
 }
 
 TEST(Rules, TheFieldChecksOfThePrompts) {
-  struct Case {
+  struct FieldCase {
     std::string name;
     platform::Result<void> verdict;
     std::string error;
   };
-  const Case cases[] = {
+  const FieldCase cases[] = {
       {"text at its limit", CheckText("Zürich", 6), ""},
       {"text one past", CheckText("Zürichs", 6), "longer than 6 characters (7)"},
       {"text with an emoji", CheckText("😀", 6),
@@ -226,11 +226,11 @@ TEST(Rules, TheFieldChecksOfThePrompts) {
 }
 
 TEST(Rules, QrIBANByInstitutionId) {
-  struct Case {
+  struct IBANCase {
     std::string iban;  // as entered
     bool qr;
   };
-  const Case cases[] = {
+  const IBANCase cases[] = {
       {"CH44 3199 9123 0008 8901 2", true},
       {"ch44 3199 9123 0008 8901 2", true},
       {"CH57 3000 0123 0008 8901 2", true},
