@@ -14,7 +14,7 @@ namespace {
 using namespace invoice::report;
 using bench::issueDescription;
 
-std::vector<std::string> descriptions(int count) {
+std::vector<std::string> Descriptions(int count) {
   std::vector<std::string> all;
   all.reserve(count);
   for (int i = 0; i < count; ++i) all.push_back(issueDescription(i));
@@ -23,7 +23,7 @@ std::vector<std::string> descriptions(int count) {
 
 // The whole pipeline the document runs for each issue.
 void BM_Report1000(benchmark::State& state) {
-  auto all = descriptions(1000);
+  auto all = Descriptions(1000);
   size_t bytes = 0;
   for (const auto& d : all) bytes += d.size();
   for (auto _ : state) {

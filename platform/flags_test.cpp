@@ -10,7 +10,7 @@ namespace {
 struct Options {
   bool Email = false;
   std::string Output;
-  static constexpr std::array<OptionField<Options>, 2> options{{
+  static constexpr std::array<OptionField<Options>, 2> kOptions{{
       {.name = "email", .help = "send invoice by email", .member = &Options::Email},
       {.name = "o", .help = "output file", .member = &Options::Output},
   }};
@@ -67,7 +67,7 @@ TEST(FlagsTest, ParsesCommandLines) {
     const std::string line = fmt::format("{}", fmt::join(c.words, " "));
     Options options;
     FlagSet set("hourbook");
-    ASSERT_TRUE(RegisterOptions(set, options, Options::options));
+    ASSERT_TRUE(RegisterOptions(set, options, Options::kOptions));
     auto positional = set.Parse(c.words);
     if (!c.failure.empty()) {
       ASSERT_FALSE(positional) << line;
@@ -84,7 +84,7 @@ TEST(FlagsTest, ParsesCommandLines) {
 TEST(FlagsTest, UsageListsOptionsAlphabeticallyWithNonZeroDefaults) {
   Options options;
   FlagSet set("./bin/hourbook");
-  ASSERT_TRUE(RegisterOptions(set, options, Options::options));
+  ASSERT_TRUE(RegisterOptions(set, options, Options::kOptions));
   EXPECT_EQ(set.Usage(),
             "Usage of ./bin/hourbook:\n"
             "  -email\n    \tsend invoice by email\n"

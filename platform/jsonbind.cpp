@@ -506,7 +506,7 @@ Result<void> ForEachElement(JsonValue& array, std::string_view what,
   if (auto e = array.impl().value.get_array().get(elements)) return Fail(e);
   for (auto element : elements) {
     JsonValue::Impl impl;
-    if (auto e = std::move(element).get(impl.value)) return Fail(e);
+    if (auto e = element.get(impl.value)) return Fail(e);
     JsonValue value(impl);
     HB_TRY(visit(value));
   }

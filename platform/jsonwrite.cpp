@@ -96,18 +96,20 @@ bool AppendJSONNumber(std::string& out, double value) {
     out += digits;
   } else if (exponent + 1 >= n) {
     out += digits;
-    out.append(static_cast<size_t>(exponent + 1 - n), '0');  // shortest digits, then zeros
+    // shortest digits, then zeros
+    out.append(static_cast<size_t>(exponent) + 1 - static_cast<size_t>(n), '0');
   } else {
-    out.append(digits, 0, static_cast<size_t>(exponent + 1));
+    const size_t point = static_cast<size_t>(exponent) + 1;
+    out.append(digits, 0, point);
     out += '.';
-    out.append(digits, static_cast<size_t>(exponent + 1));
+    out.append(digits, point);
   }
   return true;
 }
 
 void JsonWriter::Separate() {
-  if (after_key_) {
-    after_key_ = false;
+  if (afterKey_) {
+    afterKey_ = false;
     return;
   }
   if (!first_.empty()) {
@@ -146,7 +148,7 @@ JsonWriter& JsonWriter::Key(std::string_view key) {
   Separate();
   AppendJSONString(out_, key);
   out_ += ':';
-  after_key_ = true;
+  afterKey_ = true;
   return *this;
 }
 

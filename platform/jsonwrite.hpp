@@ -32,7 +32,7 @@ class JsonWriter {
   std::string out_;
   std::string empty_;
   std::vector<bool> first_;  // per open container: no element written yet
-  bool after_key_ = false;
+  bool afterKey_ = false;
   bool ok_ = true;
 };
 

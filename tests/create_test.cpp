@@ -378,7 +378,7 @@ struct Attached {
   std::optional<std::string> bytes;
 };
 
-Attached attachment(const std::string& data) {
+Attached Attachment(const std::string& data) {
   const auto disposition = data.find("Content-Disposition: attachment;");
   if (disposition == std::string::npos) return {};
   const auto body = data.find("\r\n\r\n", disposition);
@@ -410,7 +410,7 @@ TEST(CreateTest, MailsTheInvoiceAndNothingElse) {
               testing::HasSubstr(
                   "\r\nSubject: Invoice from Muster Software <rechnung@muster-software.ch>\r\n"));
   EXPECT_THAT(data, testing::HasSubstr("\r\nTo: <buchhaltung@beispiel.ch>\r\n"));
-  const Attached pdf = attachment(data);
+  const Attached pdf = Attachment(data);
   EXPECT_THAT(pdf.headers, testing::HasSubstr("filename=\"invoice.pdf\""));
   EXPECT_THAT(pdf.headers, testing::HasSubstr("Content-Type: application/pdf"));
   ASSERT_TRUE(pdf.bytes);
@@ -456,7 +456,7 @@ TEST(CreateTest, MailFailuresSendNothing) {
 }
 
 // The words of all pages, as pdftotext reads them.
-std::string pdfText(const fs::path& pdf, const fs::path& dir) {
+std::string PdfText(const fs::path& pdf, const fs::path& dir) {
   std::string text;
   for (const auto& page : testing_support::ReadPages(pdf, dir)) text += page.text() + "\n";
   return text;
@@ -471,7 +471,7 @@ TEST(CreateTest, RequestWithoutDebtorIntoAFile) {
   world.dir.Write("request.json", r.dump());
   const Outcome outcome = world.create({"-o", "out.pdf", "request.json"});
   ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
-  const std::string text = pdfText(world.path("out.pdf"), world.dir.path());
+  const std::string text = PdfText(world.path("out.pdf"), world.dir.path());
   EXPECT_THAT(text, testing::HasSubstr("Muster Software GmbH"));
   EXPECT_THAT(text, testing::HasSubstr("Startseite überarbeiten"));
   EXPECT_THAT(text, testing::Not(testing::HasSubstr("Beispiel AG")));

@@ -73,7 +73,8 @@ inline std::string ago(std::chrono::hours hours) {
   return platform::FormatRFC3339({now.instant - hours, now.offset});
 }
 
-inline standins::TrackerIssue closedIssue(int64_t number, std::string title, std::string duration,
+inline standins::TrackerIssue closedIssue(int64_t number, std::string title,
+                                          const std::string& duration,
                                           std::chrono::hours closed_ago) {
   standins::TrackerIssue issue;
   issue.number = number;
@@ -154,7 +155,7 @@ class World {
     }
     launch.unset.insert(launch.unset.end(), kOverrides.begin(), kOverrides.end());
     launch.cwd = dir.path();
-    const Outcome outcome = testing_support::RunProcess(launch);
+    Outcome outcome = testing_support::RunProcess(launch);
     for (const char* secret : {kToken, kPassword}) {
       EXPECT_THAT(outcome.out, testing::Not(testing::HasSubstr(secret)));
       EXPECT_THAT(outcome.err, testing::Not(testing::HasSubstr(secret)));

@@ -21,7 +21,7 @@ using testing_support::SmtpOptions;
 
 enum class Delivery { File, StandardOutput, Mail };
 
-std::vector<std::string> words(Delivery delivery) {
+std::vector<std::string> Words(Delivery delivery) {
   switch (delivery) {
     case Delivery::File:
       return {"-o", "out.pdf", "request.json"};
@@ -34,7 +34,7 @@ std::vector<std::string> words(Delivery delivery) {
 }
 
 // Whether part is a proper beginning of whole: bytes delivered in part.
-bool cutShort(const std::string& part, const std::string& whole) {
+bool CutShort(const std::string& part, const std::string& whole) {
   return part.size() < whole.size() && whole.starts_with(part);
 }
 
@@ -136,19 +136,19 @@ TEST(FaultsTest, FailuresDeliverNothingIncomplete) {
     if (c.arrange) c.arrange(world);
     const std::string request = ReadFile(world.path("request.json"));
     const bool writeConfig = !world.config.is_null();
-    const Outcome outcome = world.create(words(c.delivery), world.trusting, writeConfig);
+    const Outcome outcome = world.create(Words(c.delivery), world.trusting, writeConfig);
     const std::string& pdf = *world.converter.pdf;
 
     EXPECT_EQ(outcome.status, c.status) << c.name;
     if (c.cut && c.delivery == Delivery::StandardOutput) {
       EXPECT_PRED2(matches, outcome.err, fatalLine(c.msg)) << c.name;
-      EXPECT_PRED2(cutShort, outcome.out, pdf) << c.name;
+      EXPECT_PRED2(CutShort, outcome.out, pdf) << c.name;
     } else {
       EXPECT_PRED2(matches, outcome.out, logLine("ERROR", c.msg)) << c.name;
       EXPECT_EQ(outcome.err, "") << c.name;
     }
     if (c.cut && c.delivery == Delivery::File) {
-      EXPECT_PRED2(cutShort, ReadFile(world.path("out.pdf")), pdf) << c.name;
+      EXPECT_PRED2(CutShort, ReadFile(world.path("out.pdf")), pdf) << c.name;
     } else {
       EXPECT_FALSE(fs::exists(world.path("out.pdf"))) << c.name;
     }

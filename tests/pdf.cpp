@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs a tool to its end; its status, or -1 after the time-out.
-int run(std::vector<std::string> args, std::string* output = nullptr) {
+int Run(std::vector<std::string> args, std::string* output = nullptr) {
   testing_support::Launch launch;
   launch.argv = std::move(args);
   const auto outcome = RunProcess(launch);
@@ -26,13 +26,13 @@ int run(std::vector<std::string> args, std::string* output = nullptr) {
   return outcome.status;
 }
 
-double attribute(std::string_view tag, std::string_view name) {
+double Attribute(std::string_view tag, std::string_view name) {
   const auto at = tag.find(fmt::format(" {}=\"", name));
   if (at == tag.npos) return -1;
   return std::strtod(std::string(tag.substr(at + name.size() + 3)).c_str(), nullptr);
 }
 
-std::string unescapeXML(std::string_view s) {
+std::string UnescapeXML(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '&') {
@@ -51,20 +51,20 @@ std::string unescapeXML(std::string_view s) {
 
 std::vector<Page> ReadPages(const fs::path& pdf, const fs::path& dir) {
   const auto out = dir / "words.html";
-  EXPECT_EQ(run({"pdftotext", "-bbox-layout", pdf.string(), out.string()}), 0);
+  EXPECT_EQ(Run({"pdftotext", "-bbox-layout", pdf.string(), out.string()}), 0);
   const std::string xml = ReadFile(out);
   std::vector<Page> pages;
   for (size_t pos = 0; (pos = xml.find('<', pos)) != xml.npos;) {
     const auto close = xml.find('>', pos);
     const std::string_view tag(xml.data() + pos, close - pos + 1);
     if (tag.starts_with("<page ")) {
-      pages.push_back({attribute(tag, "width"), attribute(tag, "height"), {}});
+      pages.push_back({Attribute(tag, "width"), Attribute(tag, "height"), {}});
     } else if (tag.starts_with("<word ") && !pages.empty()) {
       const auto end = xml.find("</word>", close);
       pages.back().words.push_back(
-          {attribute(tag, "xMin"), attribute(tag, "yMin"), attribute(tag, "xMax"),
-           attribute(tag, "yMax"),
-           unescapeXML(std::string_view(xml).substr(close + 1, end - close - 1))});
+          {Attribute(tag, "xMin"), Attribute(tag, "yMin"), Attribute(tag, "xMax"),
+           Attribute(tag, "yMax"),
+           UnescapeXML(std::string_view(xml).substr(close + 1, end - close - 1))});
     }
     pos = close;
   }
@@ -74,7 +74,7 @@ std::vector<Page> ReadPages(const fs::path& pdf, const fs::path& dir) {
 std::optional<std::string> ScanQR(const fs::path& pdf, int page, const fs::path& dir) {
   const auto prefix = dir / fmt::format("page{}", page);
   const auto p = std::to_string(page);
-  if (run({"pdftoppm", "-r", "150", "-gray", "-f", p, "-l", p, "-singlefile", pdf.string(),
+  if (Run({"pdftoppm", "-r", "150", "-gray", "-f", p, "-l", p, "-singlefile", pdf.string(),
            prefix.string()}) != 0) {
     return std::nullopt;
   }
@@ -130,7 +130,7 @@ int PrintToPdf(const fs::path& html, const fs::path& pdf, const fs::path& profil
   // Chromium's sandbox refuses to run as root.
   if (geteuid() == 0) chromium.push_back("--no-sandbox");
   chromium.push_back("file://" + fs::absolute(html).string());
-  return run(chromium, log);
+  return Run(chromium, log);
 }
 
 }  // namespace testing_support

@@ -40,8 +40,8 @@ std::vector<std::string> Environment(const Launch& launch) {
 class Command {
  public:
   explicit Command(const Launch& launch)
-      : launch_(launch), env_text_(Environment(launch)), args_(launch.argv) {
-    for (auto& e : env_text_) envp_.push_back(e.data());
+      : launch_(launch), envText_(Environment(launch)), args_(launch.argv) {
+    for (auto& e : envText_) envp_.push_back(e.data());
     envp_.push_back(nullptr);
     for (auto& a : args_) argv_.push_back(a.data());
     argv_.push_back(nullptr);
@@ -61,7 +61,7 @@ class Command {
 
  private:
   const Launch& launch_;
-  std::vector<std::string> env_text_, args_;
+  std::vector<std::string> envText_, args_;
   std::vector<char*> envp_, argv_;
 };
 
@@ -215,7 +215,7 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::Write(const std::string& name, const std::string& content) const {
-  const std::string path = path_ + "/" + name;
+  std::string path = path_ + "/" + name;
   std::ofstream(path, std::ios::binary) << content;
   return path;
 }

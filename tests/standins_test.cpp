@@ -15,7 +15,7 @@ using testing_support::Launch;
 
 const std::string kStandins = HOURBOOK_STANDINS;
 
-Launch standin(const std::string& name, std::vector<std::string> options) {
+Launch Standin(const std::string& name, std::vector<std::string> options) {
   Launch launch;
   launch.argv = {kStandins + "/" + name};
   launch.argv.insert(launch.argv.end(), options.begin(), options.end());
@@ -24,7 +24,7 @@ Launch standin(const std::string& name, std::vector<std::string> options) {
 }
 
 // The numbers of the closed issues that the tracker lists for the repository.
-std::vector<int64_t> closedNumbers(httplib::Client& client, const std::string& repo) {
+std::vector<int64_t> ClosedNumbers(httplib::Client& client, const std::string& repo) {
   const auto res = client.Get("/api/v1/repos/" + repo + "/issues?state=closed&limit=50",
                               {{"Authorization", "token t0k"}});
   std::vector<int64_t> numbers;
@@ -35,27 +35,27 @@ std::vector<int64_t> closedNumbers(httplib::Client& client, const std::string& r
 
 TEST(StandinsTest, TrackerServesGeneratedIssuesAndTheDemoSample) {
   Background generated(
-      standin("gitea-standin", {"--generate", "5", "--repos", "acme/a,acme/b", "--token", "t0k"}));
+      Standin("gitea-standin", {"--generate", "5", "--repos", "acme/a,acme/b", "--token", "t0k"}));
   httplib::Client tracker("127.0.0.1", std::stoi(generated.ReadLine()));
-  EXPECT_THAT(closedNumbers(tracker, "acme/a"), testing::ElementsAre(1, 2, 3));
-  EXPECT_THAT(closedNumbers(tracker, "acme/b"), testing::ElementsAre(1, 2));
+  EXPECT_THAT(ClosedNumbers(tracker, "acme/a"), testing::ElementsAre(1, 2, 3));
+  EXPECT_THAT(ClosedNumbers(tracker, "acme/b"), testing::ElementsAre(1, 2));
   const auto refused = tracker.Get("/api/v1/version", {{"Authorization", "token wrong"}});
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 401);
   EXPECT_EQ(generated.Stop(), 0);
 
   Background sample(
-      standin("gitea-standin", {"--issues", "tests/standins/demo-issues.json", "--token", "t0k"}));
+      Standin("gitea-standin", {"--issues", "tests/standins/demo-issues.json", "--token", "t0k"}));
   httplib::Client demo("127.0.0.1", std::stoi(sample.ReadLine()));
-  EXPECT_THAT(closedNumbers(demo, "acme/website"), testing::ElementsAre(41, 44, 45, 38));
-  EXPECT_THAT(closedNumbers(demo, "acme/shop"), testing::ElementsAre(112, 115));
+  EXPECT_THAT(ClosedNumbers(demo, "acme/website"), testing::ElementsAre(41, 44, 45, 38));
+  EXPECT_THAT(ClosedNumbers(demo, "acme/shop"), testing::ElementsAre(112, 115));
   EXPECT_EQ(sample.Stop(), 0);
 }
 
 TEST(StandinsTest, ConverterAnswersWithTheFixedPdfOrRefusesTheForm) {
   const testing_support::TempDir dir;
   const std::string pdf = dir.Write("fixed.pdf", "%PDF-1.4\n%%EOF\n");
-  Background running(standin("gotenberg-standin", {"--pdf", pdf}));
+  Background running(Standin("gotenberg-standin", {"--pdf", pdf}));
   httplib::Client converter("127.0.0.1", std::stoi(running.ReadLine()));
   httplib::MultipartFormDataItems form = {
       {"files", "<html></html>", "index.html", "application/octet-stream"}};
@@ -79,7 +79,7 @@ TEST(StandinsTest, ConverterAnswersWithTheFixedPdfOrRefusesTheForm) {
 
 TEST(StandinsTest, UnknownOptionsAreRefused) {
   for (const char* name : {"gitea-standin", "gotenberg-standin"}) {
-    Launch launch = standin(name, {"--colour", "blue"});
+    Launch launch = Standin(name, {"--colour", "blue"});
     EXPECT_EQ(testing_support::RunProcess(launch).status, 2) << name;
   }
 }

@@ -28,7 +28,7 @@ using namespace invoice;
 
 // Inputs of the unit tests and the constructs they stand for, the pieces
 // random descriptions are made of.
-constexpr std::array<std::string_view, 96> snippets = {
+constexpr std::array<std::string_view, 96> kSnippets = {
     "# Setup",
     "#Setup",
     "## Notes\n## Notes\nNotes\n-----\n## Notes 1",
@@ -142,34 +142,34 @@ struct Random {
   size_t below(size_t n) { return static_cast<size_t>(next() % n); }
 };
 
-constexpr std::string_view alphabet = "aab c1234 \n\n\t*_`~[]()<>!#-+:|$\\&;.'\"/{}=xyz\xC3\xA4\r";
-constexpr std::array<std::string_view, 28> tokens = {
+constexpr std::string_view kAlphabet = "aab c1234 \n\n\t*_`~[]()<>!#-+:|$\\&;.'\"/{}=xyz\xC3\xA4\r";
+constexpr std::array<std::string_view, 28> kTokens = {
     "# ",      "## ",   "- ",     "* ",  "1. ",  "3. ",    "> ",
     "    ",    "```",   "~~",     "**",  "_",    "[a](",   "](#x)",
     "http://", "<div>", "</div>", "<b>", "</b>", "| a |",  "|---|",
     ": ",      "{#id}", "&amp;",  "$",   "\\",   "- [x] ", "<a href=\"javascript:x\">"};
-constexpr std::array<std::string_view, 14> tags = {
+constexpr std::array<std::string_view, 14> kTags = {
     "div", "b", "span", "p", "a", "td", "table", "ul", "li", "script", "img", "pre", "em", "input"};
-constexpr std::array<std::string_view, 8> attributes = {
+constexpr std::array<std::string_view, 8> kAttributes = {
     " class=\"math inline\"", " href=\"https://a.ch\"",
     " onclick=\"x()\"",       " style=\"x\"",
     " src=\"javascript:y\"",  " id=\"a\"",
     " type=\"checkbox\"",     ""};
 
-std::string randomMarkdown(Random& r) {
+std::string RandomMarkdown(Random& r) {
   std::string md;
   size_t parts = 1 + r.below(8);
   for (size_t i = 0; i < parts; ++i) {
     switch (r.below(4)) {
       case 0:
-        md += snippets[r.below(snippets.size())];
+        md += kSnippets[r.below(kSnippets.size())];
         break;
       case 1:
-        for (size_t n = r.below(40); n > 0; --n) md += alphabet[r.below(alphabet.size())];
+        for (size_t n = r.below(40); n > 0; --n) md += kAlphabet[r.below(kAlphabet.size())];
         break;
       default:
         for (size_t n = 1 + r.below(12); n > 0; --n) {
-          md += tokens[r.below(tokens.size())];
+          md += kTokens[r.below(kTokens.size())];
           if (r.below(3) == 0) md += "word";
           if (r.below(4) == 0) md += '\n';
         }
@@ -180,17 +180,17 @@ std::string randomMarkdown(Random& r) {
   return md;
 }
 
-std::string randomHTML(Random& r) {
+std::string RandomHTML(Random& r) {
   std::string html;
   std::vector<std::string_view> open;
   for (size_t n = 1 + r.below(30); n > 0; --n) {
     switch (r.below(5)) {
       case 0:
       case 1: {
-        std::string_view tag = tags[r.below(tags.size())];
+        std::string_view tag = kTags[r.below(kTags.size())];
         html += '<';
         html += tag;
-        html += attributes[r.below(attributes.size())];
+        html += kAttributes[r.below(kAttributes.size())];
         html += '>';
         open.push_back(tag);
         break;
@@ -204,7 +204,7 @@ std::string randomHTML(Random& r) {
         }
         break;
       case 3:
-        html += snippets[r.below(snippets.size())];
+        html += kSnippets[r.below(kSnippets.size())];
         break;
       default:
         html += r.below(2) == 0 ? "text \"q\" -- a&amp;b " : "\n\n";
@@ -215,33 +215,33 @@ std::string randomHTML(Random& r) {
 }
 
 // All inputs: the fixed ones first, then count random ones.
-std::vector<std::string> corpus(size_t count) {
+std::vector<std::string> Corpus(size_t count) {
   std::vector<std::string> all;
-  for (std::string_view s : snippets) all.emplace_back(s);
+  for (std::string_view s : kSnippets) all.emplace_back(s);
   for (int n = 0; n < 200; ++n) all.push_back(bench::issueDescription(n));
   for (int n = 0; n < 20; ++n) all.push_back(bench::documentDescription(n));
   Random r{42};
   for (size_t i = 0; i < count; ++i) {
     switch (i % 4) {
       case 0:
-        all.push_back(randomMarkdown(r));
+        all.push_back(RandomMarkdown(r));
         break;
       case 1: {
         // Without raw HTML and controls, the writer's own path.
-        std::string md = randomMarkdown(r);
+        std::string md = RandomMarkdown(r);
         std::erase_if(md, [](char c) { return c == '<' || c == '\r' || c == '\x01'; });
         all.push_back(std::move(md));
         break;
       }
       default:
-        all.push_back(i % 8 == 2 ? randomHTML(r) : randomMarkdown(r));
+        all.push_back(i % 8 == 2 ? RandomHTML(r) : RandomMarkdown(r));
         break;
     }
   }
   return all;
 }
 
-uint64_t fnv(std::string_view s) {
+uint64_t Fnv(std::string_view s) {
   uint64_t h = 0xCBF29CE484222325;
   for (unsigned char c : s) h = (h ^ c) * 0x100000001B3;
   return h;
@@ -254,7 +254,7 @@ struct Rendering {
   std::string sanitized;     // sanitizeHTML of offsetHTags of md
 };
 
-Rendering render(std::string_view input) {
+Rendering Render(std::string_view input) {
   Rendering out;
   out.md = report::mdToHTML(input);
   out.description = report::descriptionHTML(input, 3);
@@ -266,7 +266,7 @@ Rendering render(std::string_view input) {
 
 // A document of the given descriptions, made at a fixed moment with a fixed
 // QR reference.
-std::string document(const std::vector<std::string>& bodies) {
+std::string Document(const std::vector<std::string>& bodies) {
   model::Entity company;
   company.Name = "Muster Software GmbH";
   company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
@@ -311,11 +311,11 @@ int main(int argc, char** argv) {
     show = true;
     inputs.emplace_back(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {
-    inputs = corpus(count);
+    inputs = Corpus(count);
   }
   if (show) {
     if (only >= inputs.size()) return 1;
-    Rendering out = render(inputs[only]);
+    Rendering out = Render(inputs[only]);
     std::cout << "=== input\n"
               << inputs[only] << "\n=== mdToHTML\n"
               << out.md << "=== descriptionHTML\n"
@@ -325,12 +325,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (size_t i = 0; i < inputs.size(); ++i) {
-    Rendering out = render(inputs[i]);
+    Rendering out = Render(inputs[i]);
     std::printf("%zu %016llx %016llx %016llx %d %016llx\n", i,
-                static_cast<unsigned long long>(fnv(out.md)),
-                static_cast<unsigned long long>(fnv(out.description)),
-                static_cast<unsigned long long>(fnv(out.written.html)), out.written.sanitized,
-                static_cast<unsigned long long>(fnv(out.sanitized)));
+                static_cast<unsigned long long>(Fnv(out.md)),
+                static_cast<unsigned long long>(Fnv(out.description)),
+                static_cast<unsigned long long>(Fnv(out.written.html)), out.written.sanitized,
+                static_cast<unsigned long long>(Fnv(out.sanitized)));
   }
   // Documents of 1, 10 and 50 issues from the inputs, in turn.
   size_t next = 0;
@@ -338,7 +338,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> bodies;
     for (size_t i = 0; i < size; ++i) bodies.push_back(inputs[next++ % inputs.size()]);
     std::printf("document %zu %016llx\n", size,
-                static_cast<unsigned long long>(fnv(document(bodies))));
+                static_cast<unsigned long long>(Fnv(Document(bodies))));
   }
   return 0;
 }

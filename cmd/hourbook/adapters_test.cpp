@@ -51,19 +51,19 @@ class StandIns {
                       ++conversions;
                       res.set_content("%PDF-1.7 invoice", "application/pdf");
                     });
-    running_tracker_.emplace(tracker_);
-    running_converter_.emplace(converter_);
+    runningTracker_.emplace(tracker_);
+    runningConverter_.emplace(converter_);
   }
 
-  std::string tracker_url() const { return running_tracker_->url(); }
-  std::string converter_url() const { return running_converter_->url(); }
+  std::string tracker_url() const { return runningTracker_->url(); }
+  std::string converter_url() const { return runningConverter_->url(); }
   std::atomic<int> conversions = 0;
 
  private:
   httplib::Server tracker_;
   httplib::Server converter_;
-  std::optional<platform::LoopbackServer> running_tracker_;
-  std::optional<platform::LoopbackServer> running_converter_;
+  std::optional<platform::LoopbackServer> runningTracker_;
+  std::optional<platform::LoopbackServer> runningConverter_;
 };
 
 TEST(AdaptersTest, TheServiceBillsEveryPageThroughTheRealClients) {

@@ -46,7 +46,7 @@ struct cmd {
 template <class R>
 std::function<platform::Result<void>(platform::FlagSet&, std::any&)> OptionsOf() {
   return [](platform::FlagSet& set, std::any& config) {
-    return platform::RegisterOptions(set, std::any_cast<R&>(config), R::options);
+    return platform::RegisterOptions(set, std::any_cast<R&>(config), R::kOptions);
   };
 }
 

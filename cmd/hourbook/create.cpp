@@ -21,17 +21,17 @@ namespace hourbook {
 namespace {
 
 // Writes the fatal line; the status of the run it ends.
-ExitStatus fatal(std::string_view message) {
+ExitStatus Fatal(std::string_view message) {
   platform::WriteFatalLine(message);
   return ExitStatus{1};
 }
 
-std::string systemError(std::string_view operation, std::string_view name) {
+std::string SystemError(std::string_view operation, std::string_view name) {
   return fmt::format("{} {}: {}", operation, name, std::strerror(errno));
 }
 
 // Copies what is left of the stream to the descriptor; the first read or write error.
-platform::Result<void> copy(platform::Reader& from, int fd, std::string_view name) {
+platform::Result<void> Copy(platform::Reader& from, int fd, std::string_view name) {
   std::array<char, 64 * 1024> chunk;
   for (;;) {
     const size_t n = HB_TRY(from.Read(chunk));
@@ -39,7 +39,7 @@ platform::Result<void> copy(platform::Reader& from, int fd, std::string_view nam
     for (size_t done = 0; done < n;) {
       const ssize_t written = ::write(fd, chunk.data() + done, n - done);
       if (written < 0 && errno == EINTR) continue;
-      if (written < 0) return platform::fail(systemError("write", name));
+      if (written < 0) return platform::fail(SystemError("write", name));
       done += static_cast<size_t>(written);
     }
   }
@@ -47,7 +47,7 @@ platform::Result<void> copy(platform::Reader& from, int fd, std::string_view nam
 
 // Mails the PDF as invoice.pdf to the request's address. Send reads the whole
 // stream before it connects, so a stream that breaks off sends nothing.
-ExitStatus mail(Services& s, const invoiceRequest& request, platform::Reader& pdf) {
+ExitStatus Mail(Services& s, const invoiceRequest& request, platform::Reader& pdf) {
   email::Mail message;
   message.To = {request.MailTo};
   message.Subject = fmt::format("Invoice from {}", s.Config.Email.From);
@@ -60,14 +60,14 @@ ExitStatus mail(Services& s, const invoiceRequest& request, platform::Reader& pd
   return ExitStatus{0};
 }
 
-ExitStatus writeFile(platform::Logger& log, const std::string& path, platform::Reader& pdf) {
+ExitStatus WriteFile(platform::Logger& log, const std::string& path, platform::Reader& pdf) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    log.Error("Error opening output file: " + systemError("open", path));
+    log.Error("Error opening output file: " + SystemError("open", path));
     return ExitStatus{1};
   }
-  auto copied = copy(pdf, fd, path);
-  if (::close(fd) != 0 && copied) copied = platform::fail(systemError("close", path));
+  auto copied = Copy(pdf, fd, path);
+  if (::close(fd) != 0 && copied) copied = platform::fail(SystemError("close", path));
   if (!copied) {
     log.Error("Error while writing to output file: " + copied.error().message);
     return ExitStatus{1};
@@ -76,25 +76,25 @@ ExitStatus writeFile(platform::Logger& log, const std::string& path, platform::R
 }
 
 // The parties as the QR bill must carry them; refused before the tracker is asked.
-platform::Result<void> checkParties(const invoiceRequest& request) {
+platform::Result<void> CheckParties(const invoiceRequest& request) {
   namespace qrbill = invoice::report::qrbill;
   HB_TRY(qrbill::CheckParty(request.Creditor, qrbill::Role::Creditor));
   if (request.Debtor) HB_TRY(qrbill::CheckParty(*request.Debtor, qrbill::Role::Debtor));
   return {};
 }
 
-ExitStatus writeStandardOutput(platform::Reader& pdf) {
+ExitStatus WriteStandardOutput(platform::Reader& pdf) {
   // A closed pipe is a failed write to report, not a signal that ends the run unseen.
   std::signal(SIGPIPE, SIG_IGN);
   std::fflush(stdout);
-  if (auto copied = copy(pdf, STDOUT_FILENO, "/dev/stdout"); !copied) {
-    return fatal("Error while writing to standard output: " + copied.error().message);
+  if (auto copied = Copy(pdf, STDOUT_FILENO, "/dev/stdout"); !copied) {
+    return Fatal("Error while writing to standard output: " + copied.error().message);
   }
   return ExitStatus{0};
 }
 
 // Whether both names lead to one existing file.
-bool sameFile(const std::string& a, const std::string& b) {
+bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {};
   struct stat sb {};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
@@ -112,12 +112,12 @@ OrExit<invoiceRequest> parseRequest(Arguments arguments) {
   auto file = platform::FileReader::Open(name);
   if (!file) {
     return std::unexpected(
-        fatal(fmt::format("can't open file: {} {}", name, file.error().message)));
+        Fatal(fmt::format("can't open file: {} {}", name, file.error().message)));
   }
   auto request = FromJSON(*file);
   if (!request) {
     return std::unexpected(
-        fatal(fmt::format("can't parse file: {} {}", name, request.error().message)));
+        Fatal(fmt::format("can't parse file: {} {}", name, request.error().message)));
   }
   return std::move(*request);
 }
@@ -129,12 +129,12 @@ ExitStatus create(Arguments arguments, std::any& config) {
   if (!request) return request.error();
   const bool toStandardOutput = !flags->Email && flags->Output.empty();
   if (toStandardOutput && ::isatty(STDOUT_FILENO)) {
-    return fatal(
+    return Fatal(
         "the PDF is not written to a terminal: give -o invoice.pdf or redirect standard output");
   }
   // Truncating the output file would lose the request.
-  if (!flags->Email && !flags->Output.empty() && sameFile(flags->Output, arguments.front())) {
-    return fatal(
+  if (!flags->Email && !flags->Output.empty() && SameFile(flags->Output, arguments.front())) {
+    return Fatal(
         fmt::format("the output file {} is the request file: give -o another name", flags->Output));
   }
   auto services = inject();
@@ -146,7 +146,7 @@ ExitStatus create(Arguments arguments, std::any& config) {
     fmt::print("could not get repos: {}", repos.error().message);
     return ExitStatus{1};
   }
-  if (auto ok = checkParties(*request); !ok) {
+  if (auto ok = CheckParties(*request); !ok) {
     s.Log.Error("Error while generating invoice: " + ok.error().message);
     return ExitStatus{1};
   }
@@ -162,9 +162,9 @@ ExitStatus create(Arguments arguments, std::any& config) {
     return ExitStatus{0};
   }
   platform::Reader& pdf = *generated->Document;
-  if (flags->Email) return mail(s, *request, pdf);
-  if (!flags->Output.empty()) return writeFile(s.Log, flags->Output, pdf);
-  return writeStandardOutput(pdf);
+  if (flags->Email) return Mail(s, *request, pdf);
+  if (!flags->Output.empty()) return WriteFile(s.Log, flags->Output, pdf);
+  return WriteStandardOutput(pdf);
 }
 
 }  // namespace hourbook

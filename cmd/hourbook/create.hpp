@@ -15,7 +15,7 @@ struct createFlags {
   bool Email = false;
   std::string Output;
 
-  static constexpr std::array<platform::OptionField<createFlags>, 2> options{{
+  static constexpr std::array<platform::OptionField<createFlags>, 2> kOptions{{
       {.name = "email", .help = "send invoice by email", .member = &createFlags::Email},
       {.name = "o", .help = "output file", .member = &createFlags::Output},
   }};

@@ -55,7 +55,7 @@ constexpr std::array<JsonMember<invoiceRequest>, 6> kRequestMembers{{
 
 // A payment field's checks beyond the prompt's byte bounds: at most max
 // characters, in the QR bill's character set.
-ask::Check<std::string> onQRBill(size_t max) {
+ask::Check<std::string> OnQRBill(size_t max) {
   return [max](const std::string& value) -> std::string {
     if (qrbill::CharacterCount(value) > max) return ask::TooLong(static_cast<int>(max));
     const auto ok = qrbill::CheckCharacters(value);
@@ -63,12 +63,12 @@ ask::Check<std::string> onQRBill(size_t max) {
   };
 }
 
-const ask::Check<std::string> countryCode = [](const std::string& value) {
+const ask::Check<std::string> kCountryCode = [](const std::string& value) {
   return std::string(
       qrbill::CheckCountry(value) ? "" : "please enter a two-letter country code such as CH");
 };
 
-const ask::Check<std::string> account = [](const std::string& value) {
+const ask::Check<std::string> kAccount = [](const std::string& value) {
   const auto ok = qrbill::CheckIBAN(value);
   return ok ? "" : ok.error().message;
 };
@@ -76,7 +76,7 @@ const ask::Check<std::string> account = [](const std::string& value) {
 // The questions about a party, in the order asked of the creditor and the
 // debtor; role begins each question, number is the house number's wording.
 // Every answer but the contact passes the QR bill's rules.
-platform::Result<void> askParty(ask::Console& console, std::string_view role,
+platform::Result<void> AskParty(ask::Console& console, std::string_view role,
                                 std::string_view number, invoice::model::Entity& party) {
   const auto text = [&](std::string_view question, std::string& field,
                         ask::Checks<std::string> checks = {}) -> platform::Result<void> {
@@ -85,25 +85,25 @@ platform::Result<void> askParty(ask::Console& console, std::string_view role,
     return {};
   };
   HB_TRY(
-      text("Name (first & last name or company)", party.Name, {onQRBill(qrbill::maxNameLength)}));
+      text("Name (first & last name or company)", party.Name, {OnQRBill(qrbill::kMaxNameLength)}));
   HB_TRY(text("Contact (if for company: Contact person)", party.Contact));
-  HB_TRY(text("Country", party.Address.Country, {countryCode}));
-  HB_TRY(text("City", party.Address.Place, {onQRBill(qrbill::maxPlaceLength)}));
-  HB_TRY(text("postcode", party.Address.ZIPCode, {onQRBill(qrbill::maxZIPCodeLength)}));
-  HB_TRY(text("Street", party.Address.Street, {onQRBill(qrbill::maxStreetLength)}));
-  return text(number, party.Address.Number, {onQRBill(qrbill::maxNumberLength)});
+  HB_TRY(text("Country", party.Address.Country, {kCountryCode}));
+  HB_TRY(text("City", party.Address.Place, {OnQRBill(qrbill::kMaxPlaceLength)}));
+  HB_TRY(text("postcode", party.Address.ZIPCode, {OnQRBill(qrbill::kMaxZIPCodeLength)}));
+  HB_TRY(text("Street", party.Address.Street, {OnQRBill(qrbill::kMaxStreetLength)}));
+  return text(number, party.Address.Number, {OnQRBill(qrbill::kMaxNumberLength)});
 }
 
 // The questionnaire; fails when the input ends before it is finished.
-platform::Result<invoiceRequest> askRequest(ask::Console& console) {
+platform::Result<invoiceRequest> AskRequest(ask::Console& console) {
   using namespace std::chrono_literals;
   invoiceRequest r;
   r.Repos = HB_TRY(ask::StringSlice(console, "Please list your repositories", 1, -1, 1, -1));
-  HB_TRY(askParty(console, "Creditor", "house number", r.Creditor));
+  HB_TRY(AskParty(console, "Creditor", "house number", r.Creditor));
   r.Creditor.IBAN = HB_TRY(
-      ask::String(console, "Creditor IBAN like: CH93 0076 2011 6238 5295 7", 26, 26, {account}));
+      ask::String(console, "Creditor IBAN like: CH93 0076 2011 6238 5295 7", 26, 26, {kAccount}));
   if (HB_TRY(ask::Boolean(console, "Do you want to specify a debtor", true))) {
-    HB_TRY(askParty(console, "Debtor", "Number", r.Debtor.emplace()));
+    HB_TRY(AskParty(console, "Debtor", "Number", r.Debtor.emplace()));
     r.MailTo = HB_TRY(ask::String(console, "Debtor mail address (leave empty to omit)", 0, -1));
   }
   r.DurationThreshold =
@@ -118,7 +118,7 @@ platform::Result<invoiceRequest> askRequest(ask::Console& console) {
 
 // Creates or truncates the file (0666 less the umask) and writes the text;
 // the error is the message for the user.
-platform::Result<void> writeFile(const std::string& name, std::string_view text) {
+platform::Result<void> WriteFile(const std::string& name, std::string_view text) {
   const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     return platform::fail(
@@ -196,7 +196,7 @@ ExitStatus request(Arguments arguments, std::any&) {
     return ExitStatus{0};
   }
   ask::Console console(std::cin, std::cout);
-  auto answers = askRequest(console);
+  auto answers = AskRequest(console);
   if (!answers) {
     platform::WriteFatalLine(fmt::format("questionnaire not finished: {}; no file was written",
                                          answers.error().message));
@@ -207,7 +207,7 @@ ExitStatus request(Arguments arguments, std::any&) {
     platform::WriteFatalLine("the request has no JSON form: its rate is not a finite number");
     return ExitStatus{1};
   }
-  if (auto written = writeFile(arguments.front(), text); !written) {
+  if (auto written = WriteFile(arguments.front(), text); !written) {
     fmt::print("{}", written.error().message);
     return ExitStatus{1};
   }

@@ -86,7 +86,7 @@ class FakeConverter final : public pdfGenerator {
 };
 
 gitea::Issue Closed(int64_t index, std::string repo, std::optional<platform::Time> closed,
-                    std::string duration = "1h") {
+                    const std::string& duration = "1h") {
   return {.Index = index,
           .Title = "Issue " + std::to_string(index),
           .Body = duration.empty() ? "No block" : "```info\nduration: " + duration + "\n```\n",

@@ -13,28 +13,28 @@ namespace {
 using nlohmann::json;
 namespace chr = std::chrono;
 
-void fail(httplib::Response& res, int status, const std::string& message) {
+void Fail(httplib::Response& res, int status, const std::string& message) {
   res.status = status;
   res.set_content(json{{"message", message}, {"url", "https://gitea.example/api/swagger"}}.dump(),
                   "application/json");
 }
 
 // A query number as Gitea reads it: anything unreadable is the default.
-int number(const std::string& text, int fallback) {
+int Number(const std::string& text, int fallback) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc{} && end == text.data() + text.size() ? value : fallback;
 }
 
 // Sends the answer, spoilt by the fault.
-void respond(httplib::Response& res, Fault fault, json body) {
+void Respond(httplib::Response& res, Fault fault, json body) {
   switch (fault) {
     case Fault::None:
     case Fault::MalformedJSON:
     case Fault::BreakMidPage:
       break;
     case Fault::Status500:
-      return fail(res, 500, "");
+      return Fail(res, 500, "");
     case Fault::WrongShape:
       body = body.is_array() ? json{{"data", body}, {"ok", true}} : json::array({body});
       break;
@@ -76,13 +76,13 @@ Gitea::Gitea(std::string token, int port) : token_(std::move(token)) {
     }
     if (req.has_header("Authorization") &&
         req.get_header_value("Authorization") != "token " + token_) {
-      fail(res, 401, "invalid username, password or token");
+      Fail(res, 401, "invalid username, password or token");
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server_.Get("/api/v1/version", [this](const httplib::Request&, httplib::Response& res) {
-    respond(res, version_fault, {{"version", version}});
+    Respond(res, version_fault, {{"version", version}});
   });
   server_.Get(R"(/api/v1/repos/([^/]+)/([^/]+)/issues)",
               [this](const httplib::Request& req, httplib::Response& res) { list(req, res); });
@@ -98,21 +98,21 @@ void Gitea::list(const httplib::Request& req, httplib::Response& res) const {
   const std::string owner = req.matches[1];
   const std::string name = req.matches[2];
   const auto repo = repos.find(owner + "/" + name);
-  if (repo == repos.end()) return fail(res, 404, "The target couldn't be found.");
+  if (repo == repos.end()) return Fail(res, 404, "The target couldn't be found.");
   const auto param = [&](const char* key) { return req.get_param_value(key); };
   const std::string state = param("state").empty() ? "open" : param("state");
   if (state != "open" && state != "closed" && state != "all") {
-    return fail(res, 422, "invalid state");
+    return Fail(res, 422, "invalid state");
   }
   std::optional<platform::Time> since, before;
   for (auto [key, target] : {std::pair{"since", &since}, std::pair{"before", &before}}) {
     if (param(key).empty()) continue;
     const auto t = platform::ParseRFC3339(param(key));
-    if (!t) return fail(res, 422, std::string("invalid ") + key);
+    if (!t) return Fail(res, 422, std::string("invalid ") + key);
     *target = *t;
   }
-  const int limit = std::clamp(number(param("limit"), 30), 1, 50);
-  const int page = ignore_page ? 1 : std::max(number(param("page"), 1), 1);
+  const int limit = std::clamp(Number(param("limit"), 30), 1, 50);
+  const int page = ignore_page ? 1 : std::max(Number(param("page"), 1), 1);
 
   std::vector<const TrackerIssue*> matching;
   for (const TrackerIssue& issue : repo->second) {
@@ -148,7 +148,7 @@ void Gitea::list(const httplib::Request& req, httplib::Response& res) const {
     });
   }
   if (send_total) res.set_header("X-Total-Count", std::to_string(matching.size()));
-  respond(res, page >= fault_page ? listing_fault : Fault::None, std::move(answer));
+  Respond(res, page >= fault_page ? listing_fault : Fault::None, std::move(answer));
 }
 
 namespace {

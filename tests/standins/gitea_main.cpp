@@ -17,7 +17,7 @@ using nlohmann::json;
 // {"owner/repo": [{"number", "title", "body", "state", "hours_ago"}, ...]};
 // hours_ago dates the closing (or, for open issues, the last update) back
 // from now, so that a fixture stays inside the billing month.
-std::map<std::string, std::vector<standins::TrackerIssue>> readFixture(const std::string& path) {
+std::map<std::string, std::vector<standins::TrackerIssue>> ReadFixture(const std::string& path) {
   std::ifstream file(path);
   if (!file) throw std::runtime_error("cannot open " + path);
   const json fixture = json::parse(file);
@@ -41,7 +41,7 @@ std::map<std::string, std::vector<standins::TrackerIssue>> readFixture(const std
   return repos;
 }
 
-std::vector<std::string> splitCommas(const std::string& text) {
+std::vector<std::string> SplitCommas(const std::string& text) {
   std::vector<std::string> parts;
   std::istringstream in(text);
   for (std::string part; std::getline(in, part, ',');) {
@@ -72,10 +72,10 @@ int main(int argc, char** argv) {
     standins::Gitea tracker(options["token"], std::stoi(options["port"]));
     tracker.version = options["version"];
     if (options.contains("issues")) {
-      tracker.repos = readFixture(options["issues"]);
+      tracker.repos = ReadFixture(options["issues"]);
     } else {
       tracker.repos = standins::SampleIssues(
-          splitCommas(options["repos"]), std::stoi(options["generate"]),
+          SplitCommas(options["repos"]), std::stoi(options["generate"]),
           std::stoul(options["body-bytes"]), platform::FormatRFC3339(platform::Now()));
     }
     standins::ServeUntilStopped(tracker.port());

@@ -29,7 +29,7 @@ bool ReadOptions(int argc, char** argv, const std::map<std::string, std::string>
 
 namespace {
 
-sigset_t stopSignals() {
+sigset_t StopSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -40,14 +40,14 @@ sigset_t stopSignals() {
 }  // namespace
 
 void BlockStopSignals() {
-  const sigset_t set = stopSignals();
+  const sigset_t set = StopSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 void ServeUntilStopped(int port) {
   std::printf("%d\n", port);
   std::fflush(stdout);
-  const sigset_t set = stopSignals();
+  const sigset_t set = StopSignals();
   int signal = 0;
   sigwait(&set, &signal);
 }

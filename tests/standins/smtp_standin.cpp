@@ -63,7 +63,7 @@ struct Owned {
 }  // namespace
 
 TestCA::TestCA(std::string dir)
-    : dir_(std::move(dir)), cert_file_(dir_ + "/ca.pem"), key_file_(dir_ + "/ca.key") {
+    : dir_(std::move(dir)), certFile_(dir_ + "/ca.pem"), keyFile_(dir_ + "/ca.key") {
   const Owned<EVP_PKEY, EVP_PKEY_free> key{NewKey()};
   const Owned<X509, X509_free> cert{NewCert(key.p, "hourbook test CA", 1)};
   X509_set_issuer_name(cert.p, X509_get_subject_name(cert.p));
@@ -72,15 +72,15 @@ TestCA::TestCA(std::string dir)
                  {NID_key_usage, "critical,keyCertSign,cRLSign"},
                  {NID_subject_key_identifier, "hash"}});
   X509_sign(cert.p, key.p, EVP_sha256());
-  WritePEM(cert_file_, cert.p, nullptr);
-  WritePEM(key_file_, nullptr, key.p);
+  WritePEM(certFile_, cert.p, nullptr);
+  WritePEM(keyFile_, nullptr, key.p);
 }
 
 void TestCA::Issue(const std::string& name) const {
-  FILE* f = std::fopen(cert_file_.c_str(), "r");
+  FILE* f = std::fopen(certFile_.c_str(), "r");
   const Owned<X509, X509_free> ca{PEM_read_X509(f, nullptr, nullptr, nullptr)};
   std::fclose(f);
-  f = std::fopen(key_file_.c_str(), "r");
+  f = std::fopen(keyFile_.c_str(), "r");
   const Owned<EVP_PKEY, EVP_PKEY_free> ca_key{PEM_read_PrivateKey(f, nullptr, nullptr, nullptr)};
   std::fclose(f);
 

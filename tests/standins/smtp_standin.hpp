@@ -17,14 +17,14 @@ namespace testing_support {
 class TestCA {
  public:
   explicit TestCA(std::string dir);
-  const std::string& CertFile() const { return cert_file_; }
+  const std::string& CertFile() const { return certFile_; }
   // Writes <dir>/<name>.pem and <name>.key, a certificate for the DNS name and its key.
   void Issue(const std::string& name) const;
 
  private:
   std::string dir_;
-  std::string cert_file_;
-  std::string key_file_;
+  std::string certFile_;
+  std::string keyFile_;
 };
 
 struct SmtpOptions {

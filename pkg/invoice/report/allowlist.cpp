@@ -11,143 +11,143 @@ namespace invoice::report {
 
 namespace {
 
-bool none(std::string_view, std::string_view) { return false; }
+bool None(std::string_view, std::string_view) { return false; }
 
-bool heading(std::string_view name, std::string_view) { return name == "id"; }
+bool Heading(std::string_view name, std::string_view) { return name == "id"; }
 
-bool link(std::string_view name, std::string_view value) {
+bool Link(std::string_view name, std::string_view value) {
   return (name == "href" && hrefAllowed(value)) || name == "target";
 }
 
-bool image(std::string_view name, std::string_view value) {
+bool Image(std::string_view name, std::string_view value) {
   return (name == "src" && srcAllowed(value)) || name == "alt" || name == "title";
 }
 
-bool cell(std::string_view name, std::string_view) {
+bool Cell(std::string_view name, std::string_view) {
   return name == "align" || name == "colspan" || name == "rowspan";
 }
 
-bool code(std::string_view name, std::string_view value) {
+bool Code(std::string_view name, std::string_view value) {
   return name == "class" && isLanguageClass(value);
 }
 
-bool span(std::string_view name, std::string_view value) {
+bool Span(std::string_view name, std::string_view value) {
   return name == "class" && (value == "math inline" || value == "math display");
 }
 
-bool checkbox(std::string_view name, std::string_view value) {
+bool Checkbox(std::string_view name, std::string_view value) {
   return (name == "type" && platform::EqualFoldASCII(value, "checkbox")) || name == "checked" ||
          name == "disabled";
 }
 
-bool orderedList(std::string_view name, std::string_view) { return name == "start"; }
+bool OrderedList(std::string_view name, std::string_view) { return name == "start"; }
 
 struct Entry {
   std::string_view tag;
   ElementRule rule;
 };
 
-constexpr ElementRule kept{Treatment::keep, none, {}, Treatment::keep};
-constexpr ElementRule dropped{Treatment::drop, none, {}, Treatment::drop};
+constexpr ElementRule kEpt{Treatment::keep, None, {}, Treatment::keep};
+constexpr ElementRule kDropped{Treatment::drop, None, {}, Treatment::drop};
 
 // Sorted by tag. Active content, document machinery, controls and hidden
 // fallbacks go with everything inside them.
-constexpr auto entries = std::to_array<Entry>({
-    {"a", {Treatment::keep, link, "href", Treatment::unwrap}},
-    {"applet", dropped},
-    {"area", dropped},
-    {"audio", dropped},
-    {"b", kept},
-    {"base", dropped},
-    {"bgsound", dropped},
-    {"blockquote", kept},
-    {"br", kept},
-    {"button", dropped},
-    {"canvas", dropped},
-    {"caption", kept},
-    {"code", {Treatment::keep, code, {}, Treatment::keep}},
-    {"datalist", dropped},
-    {"dd", kept},
-    {"del", kept},
-    {"details", kept},
-    {"div", kept},
-    {"dl", kept},
-    {"dt", kept},
-    {"em", kept},
-    {"embed", dropped},
-    {"figcaption", kept},
-    {"figure", kept},
-    {"frame", dropped},
-    {"frameset", dropped},
-    {"h1", {Treatment::keep, heading, {}, Treatment::keep}},
-    {"h2", {Treatment::keep, heading, {}, Treatment::keep}},
-    {"h3", {Treatment::keep, heading, {}, Treatment::keep}},
-    {"h4", {Treatment::keep, heading, {}, Treatment::keep}},
-    {"h5", {Treatment::keep, heading, {}, Treatment::keep}},
-    {"h6", {Treatment::keep, heading, {}, Treatment::keep}},
-    {"head", dropped},
-    {"hr", kept},
-    {"i", kept},
-    {"iframe", dropped},
-    {"img", {Treatment::keep, image, "src", Treatment::drop}},
-    {"input", {Treatment::keep, checkbox, "type", Treatment::drop}},
-    {"ins", kept},
-    {"isindex", dropped},
-    {"kbd", kept},
-    {"keygen", dropped},
-    {"li", kept},
-    {"link", dropped},
-    {"map", dropped},
-    {"mark", kept},
-    {"math", dropped},
-    {"meta", dropped},
-    {"noembed", dropped},
-    {"noframes", dropped},
-    {"noscript", dropped},
-    {"object", dropped},
-    {"ol", {Treatment::keep, orderedList, {}, Treatment::keep}},
-    {"optgroup", dropped},
-    {"option", dropped},
-    {"p", kept},
-    {"param", dropped},
-    {"pre", kept},
-    {"s", kept},
-    {"samp", kept},
-    {"script", dropped},
-    {"select", dropped},
-    {"small", kept},
-    {"source", dropped},
-    {"span", {Treatment::keep, span, {}, Treatment::keep}},
-    {"strong", kept},
-    {"style", dropped},
-    {"sub", kept},
-    {"summary", kept},
-    {"sup", kept},
-    {"svg", dropped},
-    {"table", kept},
-    {"tbody", kept},
-    {"td", {Treatment::keep, cell, {}, Treatment::keep}},
-    {"template", dropped},
-    {"textarea", dropped},
-    {"tfoot", kept},
-    {"th", {Treatment::keep, cell, {}, Treatment::keep}},
-    {"thead", kept},
-    {"title", dropped},
-    {"tr", kept},
-    {"track", dropped},
-    {"u", kept},
-    {"ul", kept},
-    {"var", kept},
-    {"video", dropped},
+constexpr auto kEntries = std::to_array<Entry>({
+    {"a", {Treatment::keep, Link, "href", Treatment::unwrap}},
+    {"applet", kDropped},
+    {"area", kDropped},
+    {"audio", kDropped},
+    {"b", kEpt},
+    {"base", kDropped},
+    {"bgsound", kDropped},
+    {"blockquote", kEpt},
+    {"br", kEpt},
+    {"button", kDropped},
+    {"canvas", kDropped},
+    {"caption", kEpt},
+    {"code", {Treatment::keep, Code, {}, Treatment::keep}},
+    {"datalist", kDropped},
+    {"dd", kEpt},
+    {"del", kEpt},
+    {"details", kEpt},
+    {"div", kEpt},
+    {"dl", kEpt},
+    {"dt", kEpt},
+    {"em", kEpt},
+    {"embed", kDropped},
+    {"figcaption", kEpt},
+    {"figure", kEpt},
+    {"frame", kDropped},
+    {"frameset", kDropped},
+    {"h1", {Treatment::keep, Heading, {}, Treatment::keep}},
+    {"h2", {Treatment::keep, Heading, {}, Treatment::keep}},
+    {"h3", {Treatment::keep, Heading, {}, Treatment::keep}},
+    {"h4", {Treatment::keep, Heading, {}, Treatment::keep}},
+    {"h5", {Treatment::keep, Heading, {}, Treatment::keep}},
+    {"h6", {Treatment::keep, Heading, {}, Treatment::keep}},
+    {"head", kDropped},
+    {"hr", kEpt},
+    {"i", kEpt},
+    {"iframe", kDropped},
+    {"img", {Treatment::keep, Image, "src", Treatment::drop}},
+    {"input", {Treatment::keep, Checkbox, "type", Treatment::drop}},
+    {"ins", kEpt},
+    {"isindex", kDropped},
+    {"kbd", kEpt},
+    {"keygen", kDropped},
+    {"li", kEpt},
+    {"link", kDropped},
+    {"map", kDropped},
+    {"mark", kEpt},
+    {"math", kDropped},
+    {"meta", kDropped},
+    {"noembed", kDropped},
+    {"noframes", kDropped},
+    {"noscript", kDropped},
+    {"object", kDropped},
+    {"ol", {Treatment::keep, OrderedList, {}, Treatment::keep}},
+    {"optgroup", kDropped},
+    {"option", kDropped},
+    {"p", kEpt},
+    {"param", kDropped},
+    {"pre", kEpt},
+    {"s", kEpt},
+    {"samp", kEpt},
+    {"script", kDropped},
+    {"select", kDropped},
+    {"small", kEpt},
+    {"source", kDropped},
+    {"span", {Treatment::keep, Span, {}, Treatment::keep}},
+    {"strong", kEpt},
+    {"style", kDropped},
+    {"sub", kEpt},
+    {"summary", kEpt},
+    {"sup", kEpt},
+    {"svg", kDropped},
+    {"table", kEpt},
+    {"tbody", kEpt},
+    {"td", {Treatment::keep, Cell, {}, Treatment::keep}},
+    {"template", kDropped},
+    {"textarea", kDropped},
+    {"tfoot", kEpt},
+    {"th", {Treatment::keep, Cell, {}, Treatment::keep}},
+    {"thead", kEpt},
+    {"title", kDropped},
+    {"tr", kEpt},
+    {"track", kDropped},
+    {"u", kEpt},
+    {"ul", kEpt},
+    {"var", kEpt},
+    {"video", kDropped},
 });
 
-static_assert(std::ranges::is_sorted(entries, {}, &Entry::tag));
+static_assert(std::ranges::is_sorted(kEntries, {}, &Entry::tag));
 
-constexpr ElementRule unwrapped{Treatment::unwrap, none, {}, Treatment::unwrap};
+constexpr ElementRule kUnwrapped{Treatment::unwrap, None, {}, Treatment::unwrap};
 
 // A URL as a browser reads it: without tabs and line feeds, and without the
 // control characters and blanks around it.
-std::string cleanURL(std::string_view url) {
+std::string CleanURL(std::string_view url) {
   std::string clean;
   clean.reserve(url.size());
   for (char c : url) {
@@ -161,7 +161,7 @@ std::string cleanURL(std::string_view url) {
 }
 
 // The scheme of a URL, lowered; empty for a relative one.
-std::string scheme(std::string_view url) {
+std::string Scheme(std::string_view url) {
   for (size_t i = 0; i < url.size(); ++i) {
     char c = url[i];
     if (c == ':') {
@@ -183,8 +183,8 @@ std::string scheme(std::string_view url) {
 }  // namespace
 
 const ElementRule& elementRule(std::string_view tag) {
-  auto found = std::ranges::lower_bound(entries, tag, {}, &Entry::tag);
-  return found != entries.end() && found->tag == tag ? found->rule : unwrapped;
+  auto found = std::ranges::lower_bound(kEntries, tag, {}, &Entry::tag);
+  return found != kEntries.end() && found->tag == tag ? found->rule : kUnwrapped;
 }
 
 Treatment treatment(const ElementRule& rule, const char* required) {
@@ -194,17 +194,17 @@ Treatment treatment(const ElementRule& rule, const char* required) {
 }
 
 bool hrefAllowed(std::string_view href) {
-  std::string url = cleanURL(href);
+  std::string url = CleanURL(href);
   // "//host" and its backslash spellings leave for another host.
   auto slash = [](char c) { return c == '/' || c == '\\'; };
   if (url.size() >= 2 && slash(url[0]) && slash(url[1])) return false;
-  std::string s = scheme(url);
+  std::string s = Scheme(url);
   return s.empty() || s == "http" || s == "https" || s == "mailto";
 }
 
 bool srcAllowed(std::string_view src) {
-  std::string url = cleanURL(src);
-  std::string s = scheme(url);
+  std::string url = CleanURL(src);
+  std::string s = Scheme(url);
   return s == "http" || s == "https" || platform::EqualFoldASCII(url.substr(0, 11), "data:image/");
 }
 

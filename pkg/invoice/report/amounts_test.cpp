@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-issue::Issue billed(platform::Duration d) {
+issue::Issue Billed(platform::Duration d) {
   issue::Issue i;
   i.Duration = d;
   return i;
@@ -56,7 +56,7 @@ TEST(Amounts, TotalAndTheBilledAmount) {
   const auto clock = [&] { return at; };
 
   // Each row prices at 1.65, the amount comes from the summed 3 minutes.
-  const auto made = New({billed(1min), billed(1min), billed(1min)}, company, nullptr, 100, clock);
+  const auto made = New({Billed(1min), Billed(1min), Billed(1min)}, company, nullptr, 100, clock);
   ASSERT_TRUE(made) << made.error().message;
   const Report& r = *made;
   EXPECT_EQ(r.Total(), 3min);
@@ -102,7 +102,7 @@ TEST(Amounts, TheAmountsAQRBillTakes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = New({billed(c.duration)}, company, nullptr, c.rate);
+    const auto r = New({Billed(c.duration)}, company, nullptr, c.rate);
     EXPECT_EQ(r ? r->Invoice.Amount : r.error().message, c.amount);
     if (r) {
       EXPECT_EQ(r->Invoice.AdditionalInfo, c.info);

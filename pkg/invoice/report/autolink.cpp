@@ -11,16 +11,16 @@ namespace invoice::report {
 
 namespace {
 
-constexpr size_t unknown = std::string_view::npos;
+constexpr size_t kUnknown = std::string_view::npos;
 
-constexpr std::array<std::string_view, 5> addressSchemes = {"http://", "https://", "ftp://",
-                                                            "file://", "mailto:"};
+constexpr std::array<std::string_view, 5> kAddressSchemes = {"http://", "https://", "ftp://",
+                                                             "file://", "mailto:"};
 
 }  // namespace
 
 std::pair<size_t, size_t> findAddress(std::string_view text, size_t from, char before) {
-  for (size_t colon = text.find(':', from); colon != unknown; colon = text.find(':', colon + 1)) {
-    for (std::string_view scheme : addressSchemes) {
+  for (size_t colon = text.find(':', from); colon != kUnknown; colon = text.find(':', colon + 1)) {
+    for (std::string_view scheme : kAddressSchemes) {
       size_t nameLength = scheme.find(':');
       if (colon < from + nameLength) continue;
       size_t begin = colon - nameLength;
@@ -50,7 +50,7 @@ std::pair<size_t, size_t> findAddress(std::string_view text, size_t from, char b
       if (end > body) return {begin, end};
     }
   }
-  return {unknown, unknown};
+  return {kUnknown, kUnknown};
 }
 
 bool isRelative(std::string_view href) {

@@ -8,29 +8,29 @@ namespace invoice::report {
 
 namespace {
 
-constexpr size_t unknown = std::string_view::npos;
-constexpr size_t codeIndent = 4;
+constexpr size_t kUnknown = std::string_view::npos;
+constexpr size_t kCodeIndent = 4;
 
-size_t lineStart(std::string_view source, size_t offset) {
-  size_t newline = offset == 0 ? unknown : source.rfind('\n', offset - 1);
-  return newline == unknown ? 0 : newline + 1;
+size_t LineStart(std::string_view source, size_t offset) {
+  size_t newline = offset == 0 ? kUnknown : source.rfind('\n', offset - 1);
+  return newline == kUnknown ? 0 : newline + 1;
 }
 
 // The offset after the line feed that ends the line at offset, or the end.
-size_t lineEnd(std::string_view source, size_t offset) {
+size_t LineEnd(std::string_view source, size_t offset) {
   size_t end = source.find('\n', offset);
-  return end == unknown ? source.size() : end + 1;
+  return end == kUnknown ? source.size() : end + 1;
 }
 
-std::string_view lineFrom(std::string_view source, size_t offset) {
+std::string_view LineFrom(std::string_view source, size_t offset) {
   size_t end = source.find('\n', offset);
-  return source.substr(offset, end == unknown ? unknown : end - offset);
+  return source.substr(offset, end == kUnknown ? kUnknown : end - offset);
 }
 
 // The column of offset in its line, tabs stopping at every fourth column.
-size_t column(std::string_view source, size_t offset) {
+size_t Column(std::string_view source, size_t offset) {
   size_t col = 0;
-  for (size_t i = lineStart(source, offset); i < offset; ++i) {
+  for (size_t i = LineStart(source, offset); i < offset; ++i) {
     col = source[i] == '\t' ? (col / 4 + 1) * 4 : col + 1;
   }
   return col;
@@ -45,7 +45,7 @@ struct Line {
   size_t indent = 0;  // columns from the content column to its text
 };
 
-Line readLine(std::string_view source, size_t start, size_t contentColumn, size_t quotes) {
+Line ReadLine(std::string_view source, size_t start, size_t contentColumn, size_t quotes) {
   Line line;
   size_t col = 0;
   size_t i = start;
@@ -71,17 +71,17 @@ Line readLine(std::string_view source, size_t start, size_t contentColumn, size_
   return line;
 }
 
-bool isOrderedItem(std::string_view text) {
+bool IsOrderedItem(std::string_view text) {
   size_t digits = 0;
   while (digits < text.size() && platform::IsDigit(text[digits])) ++digits;
   if (digits == 0 || digits > 9 || digits + 1 >= text.size()) return false;
   if (text[digits] != '.' && text[digits] != ')') return false;
   if (text[digits + 1] != ' ' && text[digits + 1] != '\t') return false;
-  return text.find_first_not_of(" \t", digits + 2) != unknown;
+  return text.find_first_not_of(" \t", digits + 2) != kUnknown;
 }
 
 // A separator row: cells of dashes with optional colons, between pipes.
-bool isTableUnderline(std::string_view text) {
+bool IsTableUnderline(std::string_view text) {
   bool pipe = false;
   bool dash = false;
   for (char c : text) {
@@ -102,46 +102,46 @@ std::vector<BlockBreak> blockBreaks(std::string_view source,
                                     std::span<const ParagraphSource> paragraphs) {
   std::vector<BlockBreak> breaks;
   for (const ParagraphSource& p : paragraphs) {
-    if (p.text == unknown || p.lines.empty()) continue;
+    if (p.text == kUnknown || p.lines.empty()) continue;
     // The first text may follow span openers ("**Note**").
     size_t begin = p.text;
-    size_t first = lineStart(source, begin);
-    while (begin > first && std::string_view("*_~`[!$\\").find(source[begin - 1]) != unknown) {
+    size_t first = LineStart(source, begin);
+    while (begin > first && std::string_view("*_~`[!$\\").find(source[begin - 1]) != kUnknown) {
       --begin;
     }
-    size_t contentColumn = column(source, begin);
+    size_t contentColumn = Column(source, begin);
     size_t quotes =
         static_cast<size_t>(std::count(source.begin() + static_cast<std::ptrdiff_t>(first),
                                        source.begin() + static_cast<std::ptrdiff_t>(begin), '>'));
     BlockBreak* code = nullptr;  // the break of the code being read
     for (size_t i = 0; i < p.lines.size(); ++i) {
-      if (p.lines[i] == unknown) break;
-      Line line = readLine(source, p.lines[i], contentColumn, quotes);
+      if (p.lines[i] == kUnknown) break;
+      Line line = ReadLine(source, p.lines[i], contentColumn, quotes);
       if (!line.valid) break;
       if (code != nullptr) {
         // A line indented less ends the code and begins a paragraph.
-        if (line.indent >= codeIndent) {
-          code->end = lineEnd(source, p.lines[i]);
+        if (line.indent >= kCodeIndent) {
+          code->end = LineEnd(source, p.lines[i]);
           continue;
         }
         code = nullptr;
         continue;
       }
-      if (line.indent >= codeIndent) {
-        breaks.push_back({p.lines[i], line.prefixEnd, BlockStart::code, lineEnd(source, p.lines[i]),
+      if (line.indent >= kCodeIndent) {
+        breaks.push_back({p.lines[i], line.prefixEnd, BlockStart::code, LineEnd(source, p.lines[i]),
                           contentColumn, quotes});
         code = &breaks.back();
         continue;
       }
-      std::string_view text = lineFrom(source, line.text);
-      if (isOrderedItem(text)) {
+      std::string_view text = LineFrom(source, line.text);
+      if (IsOrderedItem(text)) {
         breaks.push_back({p.lines[i], line.prefixEnd, BlockStart::orderedList});
         break;
       }
-      if (text.find('|') != unknown && i + 1 < p.lines.size() && p.lines[i + 1] != unknown) {
-        Line next = readLine(source, p.lines[i + 1], contentColumn, quotes);
-        if (next.valid && next.indent < codeIndent &&
-            isTableUnderline(lineFrom(source, next.text))) {
+      if (text.find('|') != kUnknown && i + 1 < p.lines.size() && p.lines[i + 1] != kUnknown) {
+        Line next = ReadLine(source, p.lines[i + 1], contentColumn, quotes);
+        if (next.valid && next.indent < kCodeIndent &&
+            IsTableUnderline(LineFrom(source, next.text))) {
           breaks.push_back({p.lines[i], line.prefixEnd, BlockStart::table});
           break;
         }
@@ -162,8 +162,8 @@ void ParagraphRecorder::text(size_t offset, bool rawHTML) {
   linePending_ = false;
   // Raw HTML that does not begin with a tag goes on from a tag of the line before.
   bool known =
-      lineFree_ && offset != unknown && offset < src_.size() && !(rawHTML && src_[offset] != '<');
-  paragraphs_.back().lines.push_back(known ? lineStart(src_, offset) : unknown);
+      lineFree_ && offset != kUnknown && offset < src_.size() && !(rawHTML && src_[offset] != '<');
+  paragraphs_.back().lines.push_back(known ? LineStart(src_, offset) : kUnknown);
 }
 
 void ParagraphRecorder::lineBreak(bool insideSpan) {
@@ -187,7 +187,7 @@ void BreakFollower::event(bool block, std::optional<BlockStart> kind) {
 namespace {
 
 // Writes the code lines of a break as fenced code in their container.
-void appendFencedCode(std::string& out, std::string_view source, const BlockBreak& b) {
+void AppendFencedCode(std::string& out, std::string_view source, const BlockBreak& b) {
   std::string_view lines = source.substr(b.line, b.end - b.line);
   size_t run = 0;
   size_t longest = 0;
@@ -200,18 +200,18 @@ void appendFencedCode(std::string& out, std::string_view source, const BlockBrea
   out.append(prefix);
   out.append(fence);
   out += '\n';
-  for (size_t start = b.line; start < b.end; start = lineEnd(source, start)) {
-    Line line = readLine(source, start, b.contentColumn, b.quotes);
+  for (size_t start = b.line; start < b.end; start = LineEnd(source, start)) {
+    Line line = ReadLine(source, start, b.contentColumn, b.quotes);
     out.append(source.substr(start, line.prefixEnd - start));
     // Four columns of the indentation go; a tab that reaches past them
     // leaves its other columns as blanks.
     size_t col = 0;
     size_t i = line.prefixEnd;
-    for (; col < codeIndent; ++i) {
+    for (; col < kCodeIndent; ++i) {
       col = source[i] == '\t' ? (col / 4 + 1) * 4 : col + 1;
     }
-    out.append(col - codeIndent, ' ');
-    std::string_view text = lineFrom(source, i);
+    out.append(col - kCodeIndent, ' ');
+    std::string_view text = LineFrom(source, i);
     out.append(text);
     out += '\n';
   }
@@ -230,13 +230,13 @@ std::string withBreaks(std::string_view source, std::span<const BlockBreak> brea
   for (const BlockBreak& b : breaks) {
     out.append(source.substr(copied, b.line - copied));
     if (b.block == BlockStart::code) {
-      appendFencedCode(out, source, b);
+      AppendFencedCode(out, source, b);
       copied = b.end;
       continue;
     }
     out.append(source.substr(b.line, b.prefixEnd - b.line));
     markers.push_back({out.size(), b.block});
-    out.append(breakMarker);
+    out.append(kBreakMarker);
     out += '\n';
     copied = b.line;
   }

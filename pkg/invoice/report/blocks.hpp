@@ -43,7 +43,7 @@ std::vector<BlockBreak> blockBreaks(std::string_view source,
                                     std::span<const ParagraphSource> paragraphs);
 
 // The break line's text, and where one stands in the source with breaks.
-inline constexpr std::string_view breakMarker = "<!---->";
+inline constexpr std::string_view kBreakMarker = "<!---->";
 struct BreakMarker {
   size_t offset;
   BlockStart block;  // what follows it

@@ -18,7 +18,7 @@ struct Reference {
   std::string_view text;
 };
 
-constexpr std::array<Reference, 17> references = {{
+constexpr std::array<Reference, 17> kReferences = {{
     {"amp", "&"},
     {"lt", "<"},
     {"gt", ">"},
@@ -67,7 +67,7 @@ size_t characterReference(std::string_view s, std::string& text) {
   if (!s.starts_with('&') || semicolon == std::string_view::npos || semicolon > 10) return 0;
   std::string_view body = s.substr(1, semicolon - 1);
   if (!body.starts_with('#')) {
-    for (const Reference& r : references) {
+    for (const Reference& r : kReferences) {
       if (r.name == body) {
         text = r.text;
         return semicolon + 1;
@@ -84,7 +84,7 @@ namespace {
 
 // Whether the eight bytes at p are printable ASCII: none with the high bit,
 // none below a blank, none a DEL.
-bool printable8(const char* p) {
+bool Printable8(const char* p) {
   constexpr uint64_t ones = 0x0101010101010101;
   constexpr uint64_t high = ones * 0x80;
   uint64_t v = 0;
@@ -99,7 +99,7 @@ bool printable8(const char* p) {
 bool readsAsWritten(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
-    if (i + 8 <= text.size() && printable8(text.data() + i)) {
+    if (i + 8 <= text.size() && Printable8(text.data() + i)) {
       i += 8;
       continue;
     }

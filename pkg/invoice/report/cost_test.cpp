@@ -20,13 +20,13 @@
 namespace invoice::report {
 namespace {
 
-constexpr size_t smallSize = 16 * 1024;
-constexpr size_t largeSize = 10 * smallSize;
-constexpr double growthLimit = 15;
-constexpr double hostileLimit = 5;
+constexpr size_t kSmallSize = 16 * 1024;
+constexpr size_t kLargeSize = 10 * kSmallSize;
+constexpr double kGrowthLimit = 15;
+constexpr double kHostileLimit = 5;
 
 // unit repeated to at least size bytes, between head and tail.
-std::string repeated(std::string_view unit, size_t size, std::string_view head = "",
+std::string Repeated(std::string_view unit, size_t size, std::string_view head = "",
                      std::string_view tail = "") {
   std::string text(head);
   while (text.size() + tail.size() < size) text += unit;
@@ -35,7 +35,7 @@ std::string repeated(std::string_view unit, size_t size, std::string_view head =
 }
 
 // Units that repeat: a unit and its number, for inputs that vary.
-std::string numbered(const std::function<std::string(size_t)>& unit, size_t size) {
+std::string Numbered(const std::function<std::string(size_t)>& unit, size_t size) {
   std::string text;
   for (size_t i = 0; text.size() < size; ++i) text += unit(i);
   return text;
@@ -43,8 +43,8 @@ std::string numbered(const std::function<std::string(size_t)>& unit, size_t size
 
 // What issues hold: headings, prose with emphasis, links and code, lists,
 // a table, a code block, a quote, and raw HTML now and then.
-std::string benign(size_t size) {
-  return numbered(
+std::string Benign(size_t size) {
+  return Numbered(
       [](size_t i) {
         std::string n = std::to_string(i);
         std::string part =
@@ -64,111 +64,111 @@ std::string benign(size_t size) {
 // A description's way through the document: the description pipeline, and
 // before it the clean-up patterns that read the duration and remove the
 // info block.
-void render(const std::string& markdown) { descriptionHTML(markdown, 3); }
-void cleanUp(const std::string& body) {
+void Render(const std::string& markdown) { descriptionHTML(markdown, 3); }
+void CleanUp(const std::string& body) {
   issue::Issue i;
   i.Body = body;
   (void)issue::ExtractDuration(body);
   (void)i.CleanBody();
 }
-void document(const std::string& body) {
-  cleanUp(body);
-  render(body);
+void Document(const std::string& body) {
+  CleanUp(body);
+  Render(body);
 }
 
 struct Hostile {
   const char* name;
   std::function<std::string(size_t)> make;
-  void (*run)(const std::string&) = render;
+  void (*run)(const std::string&) = Render;
 };
 
-const Hostile hostile[] = {
+const Hostile kHostile[] = {
     // Headings and their identifiers.
-    {"repeated headings", [](size_t n) { return repeated("# a\n", n); }},
+    {"repeated headings", [](size_t n) { return Repeated("# a\n", n); }},
     {"headings taking each other's suffixes",
      [](size_t n) {
-       return numbered([](size_t i) { return "# a " + std::to_string(i % 50) + "\n# a\n"; }, n);
+       return Numbered([](size_t i) { return "# a " + std::to_string(i % 50) + "\n# a\n"; }, n);
      }},
-    {"one long heading", [](size_t n) { return repeated("a*b*c ", n, "# "); }},
+    {"one long heading", [](size_t n) { return Repeated("a*b*c ", n, "# "); }},
     // Nesting, in Markdown and in raw HTML.
     {"nested list items, then raw HTML",
-     [](size_t n) { return repeated("- ", n, "", "<b>x</b>"); }},
-    {"nested quotes, then raw HTML", [](size_t n) { return repeated(">", n, "", "<b>x</b>"); }},
+     [](size_t n) { return Repeated("- ", n, "", "<b>x</b>"); }},
+    {"nested quotes, then raw HTML", [](size_t n) { return Repeated(">", n, "", "<b>x</b>"); }},
     {"nested quotes over lines",
      [](size_t n) {
-       return numbered([](size_t i) { return std::string(i % 200, '>') + " a\n"; }, n);
+       return Numbered([](size_t i) { return std::string(i % 200, '>') + " a\n"; }, n);
      }},
     {"nested list items over lines",
      [](size_t n) {
-       return numbered([](size_t i) { return std::string(2 * (i % 300), ' ') + "- a\n"; }, n);
+       return Numbered([](size_t i) { return std::string(2 * (i % 300), ' ') + "- a\n"; }, n);
      }},
-    {"nested divs", [](size_t n) { return repeated("<div>", n); }},
-    {"nested spans in a paragraph", [](size_t n) { return repeated("<span>", n, "a "); }},
-    {"nested formatting", [](size_t n) { return repeated("<b><i>", n, "a "); }},
-    {"unclosed table cells", [](size_t n) { return repeated("<table><tr><td>", n); }},
+    {"nested divs", [](size_t n) { return Repeated("<div>", n); }},
+    {"nested spans in a paragraph", [](size_t n) { return Repeated("<span>", n, "a "); }},
+    {"nested formatting", [](size_t n) { return Repeated("<b><i>", n, "a "); }},
+    {"unclosed table cells", [](size_t n) { return Repeated("<table><tr><td>", n); }},
     // Inline constructs.
     {"backtick runs of every length",
      [](size_t n) {
-       return numbered([](size_t i) { return std::string(i % 100 + 1, '`') + "a"; }, n);
+       return Numbered([](size_t i) { return std::string(i % 100 + 1, '`') + "a"; }, n);
      }},
-    {"one backtick run", [](size_t n) { return repeated("`", n); }},
-    {"emphasis openers", [](size_t n) { return repeated("*a ", n); }},
-    {"emphasis closers", [](size_t n) { return repeated(" a*", n); }},
-    {"emphasis inside words", [](size_t n) { return repeated("a*b*c\n", n); }},
+    {"one backtick run", [](size_t n) { return Repeated("`", n); }},
+    {"emphasis openers", [](size_t n) { return Repeated("*a ", n); }},
+    {"emphasis closers", [](size_t n) { return Repeated(" a*", n); }},
+    {"emphasis inside words", [](size_t n) { return Repeated("a*b*c\n", n); }},
     {"nested emphasis inside words",
-     [](size_t n) { return repeated("*a", n, "", repeated("a*", n / 2)); }},
-    {"underscores", [](size_t n) { return repeated("_a", n); }},
-    {"strikethrough runs", [](size_t n) { return repeated("~a~~b", n); }},
-    {"opening brackets", [](size_t n) { return repeated("[", n); }},
-    {"link openers", [](size_t n) { return repeated("[a](", n); }},
-    {"image openers", [](size_t n) { return repeated("![", n); }},
-    {"nested links", [](size_t n) { return repeated("[a", n, "", repeated("](b)", n / 2)); }},
+     [](size_t n) { return Repeated("*a", n, "", Repeated("a*", n / 2)); }},
+    {"underscores", [](size_t n) { return Repeated("_a", n); }},
+    {"strikethrough runs", [](size_t n) { return Repeated("~a~~b", n); }},
+    {"opening brackets", [](size_t n) { return Repeated("[", n); }},
+    {"link openers", [](size_t n) { return Repeated("[a](", n); }},
+    {"image openers", [](size_t n) { return Repeated("![", n); }},
+    {"nested links", [](size_t n) { return Repeated("[a", n, "", Repeated("](b)", n / 2)); }},
     {"link reference definitions",
      [](size_t n) {
-       return numbered([](size_t i) { return "[r" + std::to_string(i) + "]: /u\n"; }, n);
+       return Numbered([](size_t i) { return "[r" + std::to_string(i) + "]: /u\n"; }, n);
      }},
-    {"references to one definition", [](size_t n) { return repeated("[r] ", n, "[r]: /u\n\n"); }},
-    {"undefined references", [](size_t n) { return repeated("[r][s] ", n); }},
-    {"math delimiters", [](size_t n) { return repeated("$a", n); }},
-    {"character references", [](size_t n) { return repeated("&amp;&#65;&bogus;", n); }},
-    {"raw tags left open", [](size_t n) { return repeated("<a ", n); }},
+    {"references to one definition", [](size_t n) { return Repeated("[r] ", n, "[r]: /u\n\n"); }},
+    {"undefined references", [](size_t n) { return Repeated("[r][s] ", n); }},
+    {"math delimiters", [](size_t n) { return Repeated("$a", n); }},
+    {"character references", [](size_t n) { return Repeated("&amp;&#65;&bogus;", n); }},
+    {"raw tags left open", [](size_t n) { return Repeated("<a ", n); }},
     // Blocks.
     {"wide table",
-     [](size_t n) { return repeated("|a", n / 2, "", "|\n" + repeated("|-", n / 2) + "|\n"); }},
-    {"many table rows", [](size_t n) { return repeated("|a|b|\n", n, "|a|b|\n|-|-|\n"); }},
-    {"definition lists", [](size_t n) { return repeated("Term\n: def *a\n", n); }},
-    {"task lists", [](size_t n) { return repeated("- [ ]    \t \n", n); }},
+     [](size_t n) { return Repeated("|a", n / 2, "", "|\n" + Repeated("|-", n / 2) + "|\n"); }},
+    {"many table rows", [](size_t n) { return Repeated("|a|b|\n", n, "|a|b|\n|-|-|\n"); }},
+    {"definition lists", [](size_t n) { return Repeated("Term\n: def *a\n", n); }},
+    {"task lists", [](size_t n) { return Repeated("- [ ]    \t \n", n); }},
     {"blocks right after paragraph lines",
-     [](size_t n) { return repeated("P\n    c\n3. x\n| a |\n|-|\n", n); }},
-    {"lines of a long paragraph", [](size_t n) { return repeated("a\n", n); }},
-    {"fences", [](size_t n) { return repeated("```\n", n); }},
+     [](size_t n) { return Repeated("P\n    c\n3. x\n| a |\n|-|\n", n); }},
+    {"lines of a long paragraph", [](size_t n) { return Repeated("a\n", n); }},
+    {"fences", [](size_t n) { return Repeated("```\n", n); }},
     // Bare addresses.
-    {"bare addresses", [](size_t n) { return repeated("http://a.ch ", n); }},
-    {"address closing parentheses", [](size_t n) { return repeated(")", n, "http://a.ch/"); }},
-    {"address opening parentheses", [](size_t n) { return repeated("(", n, "http://a.ch/"); }},
-    {"schemes without addresses", [](size_t n) { return repeated("http://", n); }},
-    {"colons", [](size_t n) { return repeated(":", n, "mailto"); }},
+    {"bare addresses", [](size_t n) { return Repeated("http://a.ch ", n); }},
+    {"address closing parentheses", [](size_t n) { return Repeated(")", n, "http://a.ch/"); }},
+    {"address opening parentheses", [](size_t n) { return Repeated("(", n, "http://a.ch/"); }},
+    {"schemes without addresses", [](size_t n) { return Repeated("http://", n); }},
+    {"colons", [](size_t n) { return Repeated(":", n, "mailto"); }},
     // The heading shift.
-    {"heading tags", [](size_t n) { return repeated("<h1 a", n); }},
+    {"heading tags", [](size_t n) { return Repeated("<h1 a", n); }},
     // The clean-up patterns.
-    {"info block openers", [](size_t n) { return repeated("```info", n); }, cleanUp},
+    {"info block openers", [](size_t n) { return Repeated("```info", n); }, CleanUp},
     {"an info block without its end",
-     [](size_t n) { return repeated("duration: 1h ", n, "```info\n"); }, cleanUp},
+     [](size_t n) { return Repeated("duration: 1h ", n, "```info\n"); }, CleanUp},
     {"a long duration",
-     [](size_t n) { return repeated("1h 2min ", n, "```info\nduration: ", "\n```"); }, cleanUp},
-    {"duration keys", [](size_t n) { return repeated("duration:", n, "```info\n", "```"); },
-     cleanUp},
+     [](size_t n) { return Repeated("1h 2min ", n, "```info\nduration: ", "\n```"); }, CleanUp},
+    {"duration keys", [](size_t n) { return Repeated("duration:", n, "```info\n", "```"); },
+     CleanUp},
     {"fences after the block",
-     [](size_t n) { return repeated("```a\n", n, "```info\nduration: 1h\n```\n"); }, cleanUp},
+     [](size_t n) { return Repeated("```a\n", n, "```info\nduration: 1h\n```\n"); }, CleanUp},
     {"invalid UTF-8 after the block",
-     [](size_t n) { return repeated("\xFF a ", n, "```info\nduration: 1h\n```\n"); }, cleanUp},
+     [](size_t n) { return Repeated("\xFF a ", n, "```info\nduration: 1h\n```\n"); }, CleanUp},
     {"invalid UTF-8 in the block",
-     [](size_t n) { return repeated("\xFF ", n, "```info\n", "```\nx"); }, cleanUp},
+     [](size_t n) { return Repeated("\xFF ", n, "```info\n", "```\nx"); }, CleanUp},
 };
 
 // The processor time of this thread, so that other processes on the machine
 // count for less.
-double threadSeconds() {
+double ThreadSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
@@ -176,21 +176,21 @@ double threadSeconds() {
 
 // Writes over more memory than the caches hold, so that every run starts
 // from memory as a large input does.
-void evictCaches() {
+void EvictCaches() {
   static std::vector<char> memory(32 << 20);
   static char round = 0;
   std::fill(memory.begin(), memory.end(), ++round);
 }
 
 // The fastest of 5 to 30 runs of run, as many as take 50 ms, in seconds.
-double seconds(void (*run)(const std::string&), const std::string& input) {
+double Seconds(void (*run)(const std::string&), const std::string& input) {
   double best = 1e9;
   double spent = 0;
   for (int n = 0; n < 5 || (n < 30 && spent < 0.05); ++n) {
-    evictCaches();
-    const double begin = threadSeconds();
+    EvictCaches();
+    const double begin = ThreadSeconds();
     run(input);
-    const double took = threadSeconds() - begin;
+    const double took = ThreadSeconds() - begin;
     best = std::min(best, took);
     spent += took;
   }
@@ -207,25 +207,26 @@ TEST_P(Cost, GrowsLinearly) {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   const Hostile& h = GetParam();
-  static const double benignTime = seconds(document, benign(largeSize));
-  const std::string small = h.make(smallSize);
-  const std::string large = h.make(largeSize);
+  static const double benignTime = Seconds(Document, Benign(kLargeSize));
+  const std::string small = h.make(kSmallSize);
+  const std::string large = h.make(kLargeSize);
   // Other work on the machine can slow a run down; a cost that grows too fast
   // fails every time, so a ratio over the limit is measured again.
   double growth = 1e9;
   double hostility = 1e9;
-  for (int attempt = 0; attempt < 5 && (growth >= growthLimit || hostility >= hostileLimit);
+  for (int attempt = 0; attempt < 5 && (growth >= kGrowthLimit || hostility >= kHostileLimit);
        ++attempt) {
-    const double smallTime = seconds(h.run, small);
-    const double largeTime = seconds(h.run, large);
+    const double smallTime = Seconds(h.run, small);
+    const double largeTime = Seconds(h.run, large);
     growth = std::min(growth, largeTime / smallTime);
     hostility = std::min(hostility, largeTime / benignTime);
   }
-  EXPECT_LT(growth, growthLimit) << "time for " << large.size() << " bytes over " << small.size();
-  EXPECT_LT(hostility, hostileLimit) << "time over that of an ordinary description in the document";
+  EXPECT_LT(growth, kGrowthLimit) << "time for " << large.size() << " bytes over " << small.size();
+  EXPECT_LT(hostility, kHostileLimit)
+      << "time over that of an ordinary description in the document";
 }
 
-INSTANTIATE_TEST_SUITE_P(Description, Cost, testing::ValuesIn(hostile),
+INSTANTIATE_TEST_SUITE_P(Description, Cost, testing::ValuesIn(kHostile),
                          [](const testing::TestParamInfo<Hostile>& instance) {
                            std::string name = instance.param.name;
                            for (char& c : name) {

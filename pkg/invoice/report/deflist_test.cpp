@@ -9,7 +9,7 @@ namespace invoice::report {
 namespace {
 
 // Lines of a paragraph from its text; a line that begins with ": " is a definition.
-std::vector<ParagraphLine> linesOf(std::string_view text) {
+std::vector<ParagraphLine> LinesOf(std::string_view text) {
   std::vector<ParagraphLine> lines;
   for (size_t start = 0;;) {
     lines.push_back({start, startsDefinition(text.substr(start))});
@@ -34,16 +34,16 @@ TEST(DefinitionList, TermsAndDefinitions) {
       {"goes on from a list before", "T\n: d", true, "<dt>T</dt>\n<dd>d</dd>\n</dl>\n"},
   };
   for (const Case& c : cases) {
-    auto lines = linesOf(c.text);
+    auto lines = LinesOf(c.text);
     EXPECT_TRUE(isDefinitionList(lines, false)) << c.name;
     EXPECT_EQ(definitionList(c.text, lines, c.continues), c.list) << c.name;
   }
 }
 
 TEST(DefinitionList, OnlyWhereTheLinesAllow) {
-  EXPECT_FALSE(isDefinitionList(linesOf("a\nb"), false));
-  EXPECT_FALSE(isDefinitionList(linesOf(": a\nb"), false));
-  EXPECT_FALSE(isDefinitionList(linesOf("a\n: b"), true));
+  EXPECT_FALSE(isDefinitionList(LinesOf("a\nb"), false));
+  EXPECT_FALSE(isDefinitionList(LinesOf(": a\nb"), false));
+  EXPECT_FALSE(isDefinitionList(LinesOf("a\n: b"), true));
   EXPECT_FALSE(startsDefinition(":x"));
   EXPECT_FALSE(startsDefinition(":"));
 }

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using testing::HasSubstr;
 using testing::Not;
 
-issue::Issue billed(int64_t index, std::string title, platform::Duration d, std::string body = "") {
+issue::Issue Billed(int64_t index, std::string title, platform::Duration d, std::string body = "") {
   issue::Issue i;
   i.Index = index;
   i.Title = std::move(title);
@@ -59,7 +59,7 @@ class Document : public testing::Test {
 };
 
 // The text between the first start and the next end marker after it.
-std::string between(const std::string& s, std::string_view start, std::string_view end) {
+std::string Between(const std::string& s, std::string_view start, std::string_view end) {
   const auto a = s.find(start);
   if (a == s.npos) return "";
   const auto b = s.find(end, a + start.size());
@@ -67,7 +67,7 @@ std::string between(const std::string& s, std::string_view start, std::string_vi
 }
 
 TEST_F(Document, HeadHeaderAndDebtor) {
-  const auto html = render({billed(1, "Login", 20min)});
+  const auto html = render({Billed(1, "Login", 20min)});
   EXPECT_TRUE(html.starts_with("<!doctype html>\n<html lang=\"de\">"));
   EXPECT_THAT(html, HasSubstr("<title>Rechnung vom 05.03.2025</title>"));
   EXPECT_THAT(html, HasSubstr("<b>Datum:</b> 05.03.2025<br>"));
@@ -81,18 +81,18 @@ TEST_F(Document, HeadHeaderAndDebtor) {
   // Both style sheets, unescaped.
   EXPECT_THAT(html, HasSubstr(fmt::format("<style>{}</style>\n<style>{}</style>", style, billCSS)));
   // The payment part closes the first-page section.
-  EXPECT_THAT(between(html, "<section class=\"page first-page\">", "</section>"),
+  EXPECT_THAT(Between(html, "<section class=\"page first-page\">", "</section>"),
               HasSubstr("<h2>Zahlteil</h2>"));
 }
 
 TEST_F(Document, RowsDetailsAndSums) {
-  const auto html = render({billed(7, "Passkeys", 1min, "# Setup\n\nErst *dies*."),
-                            billed(3, "Export", 1min, "<div>raw</div>"), billed(9, "Suche", 1min)});
-  const auto body = between(html, "<tbody>", "</tbody>");
+  const auto html = render({Billed(7, "Passkeys", 1min, "# Setup\n\nErst *dies*."),
+                            Billed(3, "Export", 1min, "<div>raw</div>"), Billed(9, "Suche", 1min)});
+  const auto body = Between(html, "<tbody>", "</tbody>");
   // Each row is priced on its own; the sum is priced from the total.
   EXPECT_THAT(body, HasSubstr("<tr><td style=\"font-family: monospace\">WEB-7</td><td>Passkeys</td>"
                               "<td>0.02 h</td><td>1.65 CHF</td></tr>"));
-  EXPECT_THAT(between(html, "<tfoot>", "</tfoot>"),
+  EXPECT_THAT(Between(html, "<tfoot>", "</tfoot>"),
               HasSubstr("Summe:</th><td>0.05 h</td><td>5.00</td>"));
   // Rows and detail articles keep the order of the issues.
   EXPECT_LT(body.find("WEB-7"), body.find("WEB-3"));
@@ -111,14 +111,14 @@ TEST_F(Document, RowsDetailsAndSums) {
 
 TEST_F(Document, HostileRawHTMLNeverReachesTheDocument) {
   const auto html = render(
-      {billed(1, "Login", 20min,
+      {Billed(1, "Login", 20min,
               "Text\n\n<script>alert(1)</script>\n\n"
               "<div style=\"position:fixed;inset:0\" class=\"payer\">IBAN CH00</div>\n\n"
               "<a href=\"javascript:alert(1)\" onclick=\"x()\">a</a> "
               "<img src=\"x.png\" onerror=\"alert(1)\"><iframe src=\"https://evil.ch\"></iframe>"),
-       billed(2, "Export", 20min,
+       Billed(2, "Export", 20min,
               "- [x] done\n\n[j](javascript:alert(2)) ![i](javascript:alert(3))")});
-  const auto details = between(html, "Details zu den Features</h2>", "</section>");
+  const auto details = Between(html, "Details zu den Features</h2>", "</section>");
   for (const char* hostile : {"<script", "alert(", "position:fixed", "class=\"payer\"", "onclick",
                               "onerror", "<iframe", "javascript:", "<img"}) {
     EXPECT_THAT(details, Not(HasSubstr(hostile))) << hostile;
@@ -129,17 +129,17 @@ TEST_F(Document, HostileRawHTMLNeverReachesTheDocument) {
 
 TEST_F(Document, EmptyReport) {
   const auto html = render({});
-  EXPECT_THAT(between(html, "<tbody>", "</tbody>"), Not(HasSubstr("<tr")));
-  EXPECT_THAT(between(html, "<tfoot>", "</tfoot>"),
+  EXPECT_THAT(Between(html, "<tbody>", "</tbody>"), Not(HasSubstr("<tr")));
+  EXPECT_THAT(Between(html, "<tfoot>", "</tfoot>"),
               HasSubstr("Summe:</th><td>0.00 h</td><td>0.00</td>"));
   EXPECT_THAT(html, HasSubstr("<h2>Zahlteil</h2>"));
-  const auto details = between(html, "Details zu den Features</h2>", "</section>");
+  const auto details = Between(html, "Details zu den Features</h2>", "</section>");
   EXPECT_THAT(details, Not(HasSubstr("<article")));
 }
 
 TEST_F(Document, TextIsEscapedEverywhere) {
   company.Name = "<i>Muster</i> & Co";
-  const auto html = render({billed(1, "Tom & Jerry <script>", 20min)});
+  const auto html = render({Billed(1, "Tom & Jerry <script>", 20min)});
   EXPECT_THAT(
       html, HasSubstr("<td>Tom &amp; Jerry &lt;script&gt;</td><td>0.33 h</td><td>33.35 CHF</td>"));
   EXPECT_THAT(html, HasSubstr("</span>: Tom &amp; Jerry &lt;script&gt;</h3>"));
@@ -149,7 +149,7 @@ TEST_F(Document, TextIsEscapedEverywhere) {
 }
 
 TEST_F(Document, WithoutClientTheDebtorBlockIsLeftOut) {
-  const auto html = render({billed(1, "Login", 20min)}, false);
+  const auto html = render({Billed(1, "Login", 20min)}, false);
   EXPECT_THAT(html, Not(HasSubstr("Rechnung an:")));
   EXPECT_THAT(html, HasSubstr("<h2>Zahlteil</h2>"));
   EXPECT_THAT(html, HasSubstr("<td>33.35 CHF</td>"));

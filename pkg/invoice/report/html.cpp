@@ -12,7 +12,7 @@ namespace {
 using platform::TemplateData;
 
 // A text moved into the data; the engine's constructor would copy it.
-TemplateData text(std::string s) {
+TemplateData Text(std::string s) {
   TemplateData d(TemplateData::type::string);
   // The string is no constant; the engine only offers it read-only.
   const_cast<std::string&>(d.string_value()) = std::move(s);
@@ -42,12 +42,12 @@ platform::Result<std::string> ToHTML(const Report& report) {
     row["Duration"] = TemplateData(fmtDuration(i.Duration));
     row["Price"] = TemplateData(report.applyRate(i.Duration));
     row["Closed"] = TemplateData(i.Closed ? fmtDateTime(*i.Closed) : std::string());
-    row["Description"] = text(descriptionHTML(i.CleanBody(), 3));
+    row["Description"] = Text(descriptionHTML(i.CleanBody(), 3));
   }
   const auto total = report.Total();
   data["TotalDuration"] = TemplateData(fmtDuration(total));
   data["TotalPrice"] = TemplateData(report.applyRate(total));
-  data["QRBill"] = text(std::move(*bill));
+  data["QRBill"] = Text(std::move(*bill));
 
   return platform::RenderHTML("report", htmlTemplate, data);
 }

@@ -29,14 +29,14 @@ using testing_support::ReadPages;
 using testing_support::ScanQR;
 using testing_support::Word;
 
-std::vector<std::string> splitBlanks(std::string_view s) {
+std::vector<std::string> SplitBlanks(std::string_view s) {
   std::vector<std::string> out;
   std::istringstream in{std::string(s)};
   for (std::string w; in >> w;) out.push_back(w);
   return out;
 }
 
-const char* const titles[] = {
+const char* const kTitles[] = {
     "Login mit Passkeys",
     "Export der Zeiterfassung als CSV",
     "Fehler beim Speichern langer Kommentare beheben, wenn der Browser die Sitzung "
@@ -45,10 +45,10 @@ const char* const titles[] = {
     "Suche nach Kunden & Projekten",
 };
 
-issue::Issue makeIssue(int index) {
+issue::Issue MakeIssue(int index) {
   issue::Issue i;
   i.Index = index;
-  i.Title = titles[index % std::size(titles)];
+  i.Title = kTitles[index % std::size(kTitles)];
   i.Body = fmt::format("```info\nduration: 1h\n```\nUmgesetzt wie besprochen, siehe #{}.", index);
   i.Duration = 15min * (index % 7 + 1);
   i.Closed = platform::FromCivil({2025, 2, index % 28 + 1, 16, 45, 0, 0}, 1h);
@@ -82,7 +82,7 @@ TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
   client.Contact = "buchhaltung@beispiel.ch";
 
   std::vector<issue::Issue> issues;
-  for (int i = 1; i <= count; ++i) issues.push_back(makeIssue(i));
+  for (int i = 1; i <= count; ++i) issues.push_back(MakeIssue(i));
   const auto made = New(std::move(issues), company, withClient ? &client : nullptr, rate, [] {
     return platform::FromCivil({2025, 3, 5, 9, 0, 0, 0}, 1h);
   });
@@ -146,7 +146,7 @@ TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
         &bill.ReceiverNumber, &bill.ReceiverZIPCode, &bill.ReceiverPlace, &bill.PayeeName,
         &bill.PayeeStreet, &bill.PayeeNumber, &bill.PayeeZIPCode, &bill.PayeePlace, &bill.Reference,
         &bill.Amount}) {
-    for (auto& w : splitBlanks(*field)) own.insert(w);
+    for (auto& w : SplitBlanks(*field)) own.insert(w);
   }
   for (const auto& w : page.words) {
     if (w.yMax > top) {

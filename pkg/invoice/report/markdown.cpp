@@ -14,10 +14,10 @@ namespace invoice::report {
 namespace {
 
 constexpr std::string_view checkboxPattern = R"(^(\s*[-*]\s+)\[( |x|X)\][\p{Zs}\s]*(.*)$)";
-constexpr std::string_view headingTagPattern = R"((?i)<(/?)h([1-6])(\s[^>]*)?>)";
+constexpr std::string_view kHeadingTagPattern = R"((?i)<(/?)h([1-6])(\s[^>]*)?>)";
 
 // Carriage return plus line feed, and a lone carriage return, become "\n".
-void normalizeLineEnds(std::string& text) {
+void NormalizeLineEnds(std::string& text) {
   size_t to = text.find('\r');
   if (to == std::string::npos) return;
   for (size_t from = to; from < text.size(); ++from) {
@@ -32,16 +32,16 @@ void normalizeLineEnds(std::string& text) {
 }
 
 // White space as RE2 reads \s.
-bool isPatternSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool IsPatternSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 // Whether a line begins as every task-list line does: white space, "-" or
 // "*", white space, then "[ ]", "[x]" or "[X]". Others cannot match.
-bool mayBeTaskLine(std::string_view line) {
+bool MayBeTaskLine(std::string_view line) {
   size_t i = 0;
-  while (i < line.size() && isPatternSpace(line[i])) ++i;
+  while (i < line.size() && IsPatternSpace(line[i])) ++i;
   if (i == line.size() || (line[i] != '-' && line[i] != '*')) return false;
   size_t marker = i++;
-  while (i < line.size() && isPatternSpace(line[i])) ++i;
+  while (i < line.size() && IsPatternSpace(line[i])) ++i;
   std::string_view box = line.substr(i, 3);
   return i > marker + 1 && (box == "[ ]" || box == "[x]" || box == "[X]");
 }
@@ -58,13 +58,13 @@ std::string markdownCheckboxesToHTML(std::string_view markdown) {
     std::string_view line =
         markdown.substr(start, end == std::string_view::npos ? end : end - start);
     re2::StringPiece prefix, mark, content;
-    bool candidate = mayBeTaskLine(line);
+    bool candidate = MayBeTaskLine(line);
     if (candidate && !checkbox) {
       checkbox.emplace(re2::StringPiece(checkboxPattern.data(), checkboxPattern.size()));
     }
     if (candidate && RE2::FullMatch(line, *checkbox, &prefix, &mark, &content)) {
       out.append(prefix.data(), prefix.size());
-      out.append(mark == "x" || mark == "X" ? checkedBox : uncheckedBox);
+      out.append(mark == "x" || mark == "X" ? kCheckedBox : kUncheckedBox);
       out += ' ';
       out.append(content.data(), content.size());
     } else {
@@ -79,13 +79,13 @@ std::string markdownCheckboxesToHTML(std::string_view markdown) {
 
 std::string mdToHTML(std::string_view markdown) {
   std::string text = markdownCheckboxesToHTML(markdown);
-  normalizeLineEnds(text);
+  NormalizeLineEnds(text);
   return renderMarkdown(text).html;
 }
 
 std::string descriptionHTML(std::string_view markdown, int headingOffset) {
   std::string text = markdownCheckboxesToHTML(markdown);
-  normalizeLineEnds(text);
+  NormalizeLineEnds(text);
   // A sanitized fragment holds no heading tags but those of the writer,
   // which moves them itself as offsetHTags would.
   Fragment fragment = renderMarkdown(text, {.allowlist = true, .headingOffset = headingOffset});
@@ -118,7 +118,7 @@ std::string offsetHTags(int offset, std::string_view html) {
     }
     if (tagEnd == std::string_view::npos) break;
     if (candidate && !heading) {
-      heading.emplace(re2::StringPiece(headingTagPattern.data(), headingTagPattern.size()));
+      heading.emplace(re2::StringPiece(kHeadingTagPattern.data(), kHeadingTagPattern.size()));
       out.reserve(html.size());
     }
     if (!candidate || !heading->Match(input, pos, tagEnd + 1, RE2::ANCHOR_START, groups, 4)) {

@@ -165,7 +165,7 @@ TEST(Markdown, WindowsLineEndsConvertLikeLineFeeds) {
   EXPECT_EQ(mdToHTML(windows), mdToHTML(text));
 }
 
-size_t count(std::string_view text, std::string_view part) {
+size_t Count(std::string_view text, std::string_view part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
   return n;
@@ -175,14 +175,14 @@ size_t count(std::string_view text, std::string_view part) {
 // their tags; their text stays.
 TEST(Markdown, DeepNestingIsWrittenFlat) {
   std::string quotes = mdToHTML(std::string(300, '>') + " deep");
-  EXPECT_EQ(count(quotes, "<blockquote>"), 200u);
-  EXPECT_EQ(count(quotes, "</blockquote>"), 200u);
+  EXPECT_EQ(Count(quotes, "<blockquote>"), 200u);
+  EXPECT_EQ(Count(quotes, "</blockquote>"), 200u);
   EXPECT_NE(quotes.find("<p>deep</p>"), std::string::npos);
   std::string lists;
   for (int i = 0; i < 150; ++i) lists += "- ";
   lists = mdToHTML(lists + "item\n");
-  EXPECT_EQ(count(lists, "<ul>"), 100u);
-  EXPECT_EQ(count(lists, "<li>"), 100u);
+  EXPECT_EQ(Count(lists, "<ul>"), 100u);
+  EXPECT_EQ(Count(lists, "<li>"), 100u);
   EXPECT_NE(lists.find("item"), std::string::npos);
 }
 

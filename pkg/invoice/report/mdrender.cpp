@@ -28,11 +28,11 @@ namespace invoice::report {
 
 namespace {
 
-constexpr size_t unknown = std::string_view::npos;
-constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
+constexpr size_t kUnknown = std::string_view::npos;
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // Quotes, lists and list items nested deeper are written without their tags,
 // their content at that depth: far below the depth browsers keep.
-constexpr size_t maxContainers = 200;
+constexpr size_t kMaxContainers = 200;
 
 // The opening and closing tags of a block or span type.
 template <typename Type>
@@ -44,14 +44,14 @@ struct Tags {
 
 // The tags of a type in a table; null when it has none there.
 template <typename Type, size_t n>
-const Tags<Type>* tagsOf(const std::array<Tags<Type>, n>& table, Type type) {
+const Tags<Type>* TagsOf(const std::array<Tags<Type>, n>& table, Type type) {
   auto found = std::ranges::find(table, type, &Tags<Type>::type);
   return found == table.end() ? nullptr : &*found;
 }
 
 // Headings, paragraphs and the opening tags of code blocks and table cells
 // are written with what they hold.
-constexpr std::array<Tags<MD_BLOCKTYPE>, 13> blockTags = {{
+constexpr std::array<Tags<MD_BLOCKTYPE>, 13> kBlockTags = {{
     {MD_BLOCK_QUOTE, "<blockquote>\n", "</blockquote>\n"},
     {MD_BLOCK_UL, "<ul>\n", "</ul>\n"},
     {MD_BLOCK_OL, "<ol>\n", "</ol>\n"},
@@ -67,7 +67,7 @@ constexpr std::array<Tags<MD_BLOCKTYPE>, 13> blockTags = {{
 }};
 
 // Links and images are written with their attributes.
-constexpr std::array<Tags<MD_SPANTYPE>, 6> spanTags = {{
+constexpr std::array<Tags<MD_SPANTYPE>, 6> kSpanTags = {{
     {MD_SPAN_EM, "<em>", "</em>"},
     {MD_SPAN_STRONG, "<strong>", "</strong>"},
     {MD_SPAN_CODE, "<code>", "</code>"},
@@ -76,13 +76,13 @@ constexpr std::array<Tags<MD_SPANTYPE>, 6> spanTags = {{
     {MD_SPAN_LATEXMATH_DISPLAY, "<span class=\"math display\">\\[", "\\]</span>"},
 }};
 
-bool isContainer(MD_BLOCKTYPE type) {
+bool IsContainer(MD_BLOCKTYPE type) {
   return type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL ||
          type == MD_BLOCK_LI;
 }
 
 // The kind of block after a break that a block type is.
-std::optional<BlockStart> startedBlock(MD_BLOCKTYPE type) {
+std::optional<BlockStart> StartedBlock(MD_BLOCKTYPE type) {
   switch (type) {
     case MD_BLOCK_TABLE:
       return BlockStart::table;
@@ -97,7 +97,7 @@ std::optional<BlockStart> startedBlock(MD_BLOCKTYPE type) {
 
 // Whether emphasis may close before the text rest: at its end, before white
 // space or punctuation; not before a letter, digit or combining mark.
-bool closesBefore(std::string_view rest) {
+bool ClosesBefore(std::string_view rest) {
   if (rest.empty()) return true;
   if (static_cast<unsigned char>(rest[0]) < 0x80) return !platform::IsAlnum(rest[0]);
   const platform::Rune r = platform::DecodeRune(rest);
@@ -107,13 +107,13 @@ bool closesBefore(std::string_view rest) {
   return category < UTF8PROC_CATEGORY_LU || category > UTF8PROC_CATEGORY_NO;
 }
 
-std::string_view view(const MD_ATTRIBUTE& a) {
+std::string_view View(const MD_ATTRIBUTE& a) {
   return a.size == 0 ? std::string_view{} : std::string_view(a.text, a.size);
 }
 
 // Whether a character reference written as it stands comes out of the
 // sanitizer so: it knows the reference and the parser reads its character.
-bool keptAsWritten(std::string_view reference) {
+bool KeptAsWritten(std::string_view reference) {
   std::string text;
   return characterReference(reference, text) == reference.size() && readsAsWritten(text);
 }
@@ -165,11 +165,11 @@ class Renderer {
  private:
   struct OpenSpan {
     MD_SPANTYPE type;
-    size_t outPos;            // where its opening tag starts in the output
-    size_t headingPos;        // the length of the heading's text when it opened
-    bool cut = false;         // a link that the allowlist leaves as text
-    bool fresh = true;        // nothing came in it yet
-    size_t opener = unknown;  // of strikethrough: its tildes, where known
+    size_t outPos;             // where its opening tag starts in the output
+    size_t headingPos;         // the length of the heading's text when it opened
+    bool cut = false;          // a link that the allowlist leaves as text
+    bool fresh = true;         // nothing came in it yet
+    size_t opener = kUnknown;  // of strikethrough: its tildes, where known
   };
   struct Heading {
     bool open = false;
@@ -196,7 +196,7 @@ class Renderer {
     bool lineStartPending = false;
     bool linesBroken = false;  // a span or hard break crosses a line end
     size_t spans = 0;          // open when it began
-    size_t dlEnd = unknown;    // end of the last definition list in the output
+    size_t dlEnd = kUnknown;   // end of the last definition list in the output
   };
 
   std::string& html() { return out_.text(); }
@@ -207,18 +207,18 @@ class Renderer {
   }
 
   void enterBlock(MD_BLOCKTYPE type, void* detail) {
-    if (follower_) follower_->event(true, startedBlock(type));
+    if (follower_) follower_->event(true, StartedBlock(type));
     if (recorder_) recorder_->boundary();
     // Spans do not go on into another block.
     cursor_.lose();
-    bool flat = isContainer(type) && containers_ >= maxContainers;
+    bool flat = IsContainer(type) && containers_ >= kMaxContainers;
     blocks_.push_back({type, spans_.size(), flat});
     if (flat) {
       openBlock("");
       if (type == MD_BLOCK_LI) typography_.reset();
       return;
     }
-    if (isContainer(type)) ++containers_;
+    if (IsContainer(type)) ++containers_;
     switch (type) {
       case MD_BLOCK_DOC:
         break;
@@ -265,7 +265,7 @@ class Renderer {
         typography_.reset();
         break;
       default:
-        if (const auto* tags = tagsOf(blockTags, type)) openBlock(tags->open);
+        if (const auto* tags = TagsOf(kBlockTags, type)) openBlock(tags->open);
         if (type == MD_BLOCK_LI) typography_.reset();
         break;
     }
@@ -286,7 +286,7 @@ class Renderer {
     bool flat = blocks_.back().flat;
     blocks_.pop_back();
     if (flat) return;
-    if (isContainer(type)) --containers_;
+    if (IsContainer(type)) --containers_;
     switch (type) {
       case MD_BLOCK_H:
         leaveHeading();
@@ -295,7 +295,7 @@ class Renderer {
         leaveParagraph();
         break;
       default:
-        if (const auto* tags = tagsOf(blockTags, type)) html() += tags->close;
+        if (const auto* tags = TagsOf(kBlockTags, type)) html() += tags->close;
         break;
     }
   }
@@ -380,7 +380,7 @@ class Renderer {
     bool join = paragraph_.dlEnd == start && start >= listEnd.size() &&
                 std::string_view(html()).substr(start - listEnd.size(), listEnd.size()) == listEnd;
     std::string list = definitionList(std::string_view(html()).substr(first), lines, join);
-    out_.replace(join ? start - listEnd.size() : start, unknown, list);
+    out_.replace(join ? start - listEnd.size() : start, kUnknown, list);
     paragraph_.dlEnd = out_.size();
   }
 
@@ -391,7 +391,7 @@ class Renderer {
     spans_.push_back({type, out_.size(), heading_.text.size()});
     if (type == MD_SPAN_DEL) {
       size_t tildes = cursor_.runAt('~');
-      if (tildes != unknown && tildes > 0) spans_.back().opener = tildes;
+      if (tildes != kUnknown && tildes > 0) spans_.back().opener = tildes;
     }
     if (imageDepth_ > 0) {
       if (type == MD_SPAN_IMG) ++imageDepth_;
@@ -401,7 +401,7 @@ class Renderer {
       case MD_SPAN_A: {
         auto* a = static_cast<MD_SPAN_A_DETAIL*>(detail);
         noteLinkInLink(spans_.size() - 1);
-        linkHref_.assign(view(a->href));
+        linkHref_.assign(View(a->href));
         inLink_ = true;
         auto href = decoded(a->href);
         const ElementRule& link = elementRule("a");
@@ -410,11 +410,11 @@ class Renderer {
         html() += "<a";
         writeAttribute(" href=\"", a->href);
         if (a->title.size > 0) {
-          bool cutTitle = !cut && out_.beginCut(link.allows("title", view(a->title)));
+          bool cutTitle = !cut && out_.beginCut(link.allows("title", View(a->title)));
           writeAttribute(" title=\"", a->title);
           out_.endCut(cutTitle);
         }
-        if (!isRelative(view(a->href))) html() += " target=\"_blank\"";
+        if (!isRelative(View(a->href))) html() += " target=\"_blank\"";
         html() += '>';
         out_.endCut(cut);
         break;
@@ -430,7 +430,7 @@ class Renderer {
         break;
       }
       default:
-        if (const auto* tag = tagsOf(spanTags, type)) html() += tag->open;
+        if (const auto* tag = TagsOf(kSpanTags, type)) html() += tag->open;
         break;
     }
   }
@@ -477,10 +477,10 @@ class Renderer {
       default:
         break;
     }
-    if (const auto* tag = tagsOf(spanTags, type)) html() += tag->close;
+    if (const auto* tag = TagsOf(kSpanTags, type)) html() += tag->close;
     switch (type) {
       case MD_SPAN_CODE:
-        cursor_.skipCloser('`', unknown, true);
+        cursor_.skipCloser('`', kUnknown, true);
         break;
       case MD_SPAN_DEL:
         cursor_.skipCloser('~', 2);
@@ -512,7 +512,7 @@ class Renderer {
       if (span.type == MD_SPAN_A) {
         writeLinkEnd(span.cut);
         inLink_ = false;
-      } else if (const auto* tag = tagsOf(spanTags, span.type)) {
+      } else if (const auto* tag = TagsOf(kSpanTags, span.type)) {
         html() += tag->close;
       }
     }
@@ -522,9 +522,9 @@ class Renderer {
   // Closes emphasis, or writes its delimiters as text when the closing
   // delimiter stands inside a word (foo*bar*baz).
   void leaveEmphasis(const OpenSpan& span, size_t width) {
-    const auto& tag = *tagsOf(spanTags, span.type);
+    const auto& tag = *TagsOf(kSpanTags, span.type);
     char delimiter = cursor_.takeDelimiters(width);
-    if (delimiter == '\0' || closesBefore(cursor_.rest())) {
+    if (delimiter == '\0' || ClosesBefore(cursor_.rest())) {
       html() += tag.close;
       return;
     }
@@ -535,12 +535,12 @@ class Renderer {
   // tildes tell where the source position is known, else the opening ones.
   bool singleTilde(const OpenSpan& span) const {
     size_t closer = cursor_.runAt('~');
-    return closer != unknown && closer > 0 ? closer == 1 : span.opener == 1;
+    return closer != kUnknown && closer > 0 ? closer == 1 : span.opener == 1;
   }
 
   // Writes a span's delimiters as text in place of its tags.
   void writeAsText(const OpenSpan& span, const std::string& delimiters) {
-    out_.replace(span.outPos, tagsOf(spanTags, span.type)->open.size(), delimiters);
+    out_.replace(span.outPos, TagsOf(kSpanTags, span.type)->open.size(), delimiters);
     html() += delimiters;
     if (heading_.open) {
       heading_.text.insert(span.headingPos, delimiters);
@@ -551,7 +551,7 @@ class Renderer {
   // A character reference written as it stands.
   void writeReference(std::string_view reference) {
     html() += reference;
-    if (!keptAsWritten(reference)) out_.spoil();
+    if (!KeptAsWritten(reference)) out_.spoil();
   }
 
   // An attribute's value as the browser decodes it; none when a reference
@@ -559,7 +559,7 @@ class Renderer {
   std::optional<std::string> decoded(const MD_ATTRIBUTE& a) {
     std::string value;
     if (a.size == 0) return value;
-    if (a.substr_offsets == nullptr || a.substr_types == nullptr) return std::string(view(a));
+    if (a.substr_offsets == nullptr || a.substr_types == nullptr) return std::string(View(a));
     for (unsigned i = 0; a.substr_offsets[i] < a.size; ++i) {
       std::string_view part(a.text + a.substr_offsets[i],
                             a.substr_offsets[i + 1] - a.substr_offsets[i]);
@@ -574,7 +574,7 @@ class Renderer {
           break;
         }
         case MD_TEXT_NULLCHAR:
-          value += replacementCharacter;
+          value += kReplacementCharacter;
           break;
         default:
           value += part;
@@ -613,7 +613,7 @@ class Renderer {
   void writeAttributeText(const MD_ATTRIBUTE& a) {
     if (a.size == 0) return;
     if (a.substr_offsets == nullptr || a.substr_types == nullptr) {
-      platform::AppendEscapedHTML(html(), view(a));
+      platform::AppendEscapedHTML(html(), View(a));
       return;
     }
     for (unsigned i = 0; a.substr_offsets[i] < a.size; ++i) {
@@ -624,7 +624,7 @@ class Renderer {
           writeReference(part);
           break;
         case MD_TEXT_NULLCHAR:
-          html() += replacementCharacter;
+          html() += kReplacementCharacter;
           break;
         default:
           platform::AppendEscapedHTML(html(), part);
@@ -647,7 +647,7 @@ class Renderer {
       return;
     }
     size_t from = 0;
-    for (auto [begin, end] = findAddress(text, 0, before); begin != unknown;
+    for (auto [begin, end] = findAddress(text, 0, before); begin != kUnknown;
          std::tie(begin, end) = findAddress(text, from, before)) {
       typography_.append(html(), text.substr(from, begin - from));
       std::string_view address = text.substr(begin, end - begin);
@@ -669,7 +669,7 @@ class Renderer {
     size_t offset = cursor_.offset(text);
     if (htmlPending_) {
       // md4c hands over the indentation of an HTML block as made-up blanks.
-      bool indentation = offset == unknown && text.find_first_not_of(' ') == unknown;
+      bool indentation = offset == kUnknown && text.find_first_not_of(' ') == kUnknown;
       if (follower_ != nullptr && indentation) {
         htmlIndent_ += text;
         return;
@@ -678,7 +678,7 @@ class Renderer {
       skipping_ = follower_ != nullptr && follower_->isBreak(offset);
       if (!skipping_) {
         openBlock("");
-        if (!htmlIndent_.empty()) writeText(MD_TEXT_HTML, htmlIndent_, unknown);
+        if (!htmlIndent_.empty()) writeText(MD_TEXT_HTML, htmlIndent_, kUnknown);
       }
       htmlIndent_.clear();
     }
@@ -688,7 +688,7 @@ class Renderer {
     if (!spans_.empty() && spans_.back().fresh) {
       spans_.back().fresh = false;
       OpenSpan& span = spans_.back();
-      if (span.type == MD_SPAN_DEL && span.opener == unknown) {
+      if (span.type == MD_SPAN_DEL && span.opener == kUnknown) {
         span.opener = cursor_.runBefore(offset, '~');
       }
     }
@@ -723,7 +723,7 @@ class Renderer {
         writeReference(text);
         break;
       case MD_TEXT_NULLCHAR:
-        html() += replacementCharacter;
+        html() += kReplacementCharacter;
         break;
       case MD_TEXT_BR:
       case MD_TEXT_SOFTBR:
@@ -749,7 +749,7 @@ class Renderer {
         break;
       }
       case MD_TEXT_NULLCHAR:
-        html() += replacementCharacter;
+        html() += kReplacementCharacter;
         typography_.skipped("x");
         if (heading_.open) heading_.text += ' ';
         break;
@@ -784,11 +784,11 @@ class Renderer {
         break;
       case MD_TEXT_HTML:
         html() += text;
-        if (text != checkedBox && text != uncheckedBox && text != "\n") out_.spoil();
+        if (text != kCheckedBox && text != kUncheckedBox && text != "\n") out_.spoil();
         break;
       case MD_TEXT_LATEXMATH: {
         // md4c hands a line break inside a formula over as a blank.
-        bool lineBreak = offset == unknown && text == " " && !spans_.empty() &&
+        bool lineBreak = offset == kUnknown && text == " " && !spans_.empty() &&
                          spans_.back().type == MD_SPAN_LATEXMATH_DISPLAY;
         if (lineBreak) {
           html() += '\n';

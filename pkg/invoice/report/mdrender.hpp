@@ -6,8 +6,8 @@
 namespace invoice::report {
 
 // The markup of task-list checkboxes, which the writer lets through as its own.
-inline constexpr std::string_view checkedBox = R"(<input type="checkbox" checked disabled>)";
-inline constexpr std::string_view uncheckedBox = R"(<input type="checkbox" disabled>)";
+inline constexpr std::string_view kCheckedBox = R"(<input type="checkbox" checked disabled>)";
+inline constexpr std::string_view kUncheckedBox = R"(<input type="checkbox" disabled>)";
 
 // A rendered description. sanitized: sanitizeHTML would return html as it
 // is (Output in output.hpp says when the writer knows).

@@ -8,8 +8,8 @@ namespace invoice::report {
 namespace {
 
 // Around markup that the allowlist removes, while writing.
-constexpr char cutStart = '\x01';
-constexpr char cutEnd = '\x02';
+constexpr char kCutStart = '\x01';
+constexpr char kCutEnd = '\x02';
 
 }  // namespace
 
@@ -36,7 +36,7 @@ void Output::replace(size_t pos, size_t len, std::string_view with) {
 bool Output::beginCut(bool keeps) {
   if (keeps) return false;
   if (allowlist_) {
-    text_ += cutStart;
+    text_ += kCutStart;
     cuts_ = true;
   } else {
     sanitized_ = false;
@@ -45,15 +45,15 @@ bool Output::beginCut(bool keeps) {
 }
 
 void Output::endCut(bool cut) {
-  if (cut && allowlist_) text_ += cutEnd;
+  if (cut && allowlist_) text_ += kCutEnd;
 }
 
 std::string Output::finish() && {
   if (!cuts_) return std::move(text_);
   size_t to = 0;
   for (size_t from = 0; from < text_.size();) {
-    if (text_[from] == cutStart) {
-      from = std::min(text_.find(cutEnd, from), text_.size() - 1) + 1;
+    if (text_[from] == kCutStart) {
+      from = std::min(text_.find(kCutEnd, from), text_.size() - 1) + 1;
       continue;
     }
     text_[to++] = text_[from++];

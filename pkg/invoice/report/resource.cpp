@@ -9,13 +9,13 @@ namespace invoice::report {
 
 namespace {
 
-constexpr int64_t nanosPerHour = 3'600'000'000'000;
+constexpr int64_t kNanosPerHour = 3'600'000'000'000;
 
 // Whole hours plus the remainder as a fraction, so that long durations keep
 // their precision.
-double hours(platform::Duration d) {
-  const int64_t whole = d.count() / nanosPerHour;
-  const int64_t rest = d.count() - whole * nanosPerHour;
+double Hours(platform::Duration d) {
+  const int64_t whole = d.count() / kNanosPerHour;
+  const int64_t rest = d.count() - whole * kNanosPerHour;
   return static_cast<double>(whole) + static_cast<double>(rest) / 3.6e12;
 }
 
@@ -28,7 +28,7 @@ platform::Duration Report::Total() const {
 }
 
 std::string Report::applyRate(platform::Duration d) const {
-  const double product = hours(d) * Rate;
+  const double product = Hours(d) * Rate;
   const double quotient = product / 0.05;
   // std::round goes away from zero on halves, as Swiss rounding wants.
   const double cost = std::round(quotient) * 0.05;
@@ -48,7 +48,7 @@ platform::Result<Report> New(std::vector<issue::Issue> issues, model::Entity com
   return r;
 }
 
-std::string fmtDuration(platform::Duration d) { return fmt::format("{:.2f} h", hours(d)); }
+std::string fmtDuration(platform::Duration d) { return fmt::format("{:.2f} h", Hours(d)); }
 
 std::string fmtDate(const platform::Time& t) {
   const auto c = platform::Civil(t);

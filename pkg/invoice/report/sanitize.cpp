@@ -20,10 +20,10 @@ namespace invoice::report {
 namespace {
 
 // Chromium's limit of nested elements.
-constexpr size_t maxNesting = 512;
+constexpr size_t kMaxNesting = 512;
 
 // The allowlist's rule of each element gumbo knows, by its tag.
-const ElementRule& rule(GumboTag tag) {
+const ElementRule& Rule(GumboTag tag) {
   static const auto rules = [] {
     std::array<const ElementRule*, GUMBO_TAG_LAST + 1> all{};
     for (size_t t = 0; t < all.size(); ++t) {
@@ -34,14 +34,14 @@ const ElementRule& rule(GumboTag tag) {
   return *rules[tag <= GUMBO_TAG_LAST ? tag : GUMBO_TAG_UNKNOWN];
 }
 
-bool isVoid(GumboTag tag) {
+bool IsVoid(GumboTag tag) {
   return tag == GUMBO_TAG_BR || tag == GUMBO_TAG_HR || tag == GUMBO_TAG_IMG ||
          tag == GUMBO_TAG_INPUT;
 }
 
-Treatment treatment(const GumboElement& element) {
+Treatment Treatment(const GumboElement& element) {
   if (element.tag_namespace != GUMBO_NAMESPACE_HTML) return Treatment::drop;
-  const ElementRule& r = rule(element.tag);
+  const ElementRule& r = Rule(element.tag);
   if (r.required.empty()) return r.treatment;
   const std::string name(r.required);
   const GumboAttribute* required = gumbo_get_attribute(&element.attributes, name.c_str());
@@ -53,7 +53,7 @@ Treatment treatment(const GumboElement& element) {
 // it reads as themselves, so that sanitizing the result changes nothing.
 // Bytes that are no UTF-8 become U+FFFD (gumbo writes some for numeric
 // references beyond its integers).
-void appendEscaped(std::string& out, std::string_view text) {
+void AppendEscaped(std::string& out, std::string_view text) {
   if (readsAsWritten(text)) {
     platform::AppendEscapedHTML(out, text);
     return;
@@ -83,7 +83,7 @@ void appendEscaped(std::string& out, std::string_view text) {
 // markup written by our renderer comes out as it went in. The source piece
 // of a text node may not match its text (gumbo joins text around dropped
 // tags); from the first difference on, the decoded text is escaped.
-void appendText(std::string& out, std::string_view text, std::string_view source) {
+void AppendText(std::string& out, std::string_view text, std::string_view source) {
   size_t i = 0;
   size_t j = 0;
   std::string expansion;
@@ -108,42 +108,42 @@ void appendText(std::string& out, std::string_view text, std::string_view source
       ++j;
     }
     if (i == start) break;
-    appendEscaped(out, text.substr(start, i - start));
+    AppendEscaped(out, text.substr(start, i - start));
   }
-  appendEscaped(out, text.substr(i));
+  AppendEscaped(out, text.substr(i));
 }
 
-std::string_view piece(const GumboStringPiece& p) {
+std::string_view Piece(const GumboStringPiece& p) {
   return p.length == 0 ? std::string_view{} : std::string_view(p.data, p.length);
 }
 
 // The source of an attribute value without its quotes.
-std::string_view unquoted(const GumboAttribute& a) {
-  std::string_view v = piece(a.original_value);
+std::string_view Unquoted(const GumboAttribute& a) {
+  std::string_view v = Piece(a.original_value);
   if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) {
     return v.substr(1, v.size() - 2);
   }
   return v;
 }
 
-void appendStartTag(std::string& out, const GumboElement& element) {
+void AppendStartTag(std::string& out, const GumboElement& element) {
   out += '<';
   out += gumbo_normalized_tagname(element.tag);
   for (unsigned i = 0; i < element.attributes.length; ++i) {
     const auto& a = *static_cast<const GumboAttribute*>(element.attributes.data[i]);
     std::string_view name = a.name;
-    if (!rule(element.tag).allows(name, a.value)) continue;
+    if (!Rule(element.tag).allows(name, a.value)) continue;
     out += ' ';
     out += name;
     if (name == "checked" || name == "disabled") continue;
     out += "=\"";
-    appendText(out, a.value, unquoted(a));
+    AppendText(out, a.value, Unquoted(a));
     out += '"';
   }
   out += '>';
 }
 
-std::string rebuild(const GumboNode& root) {
+std::string Rebuild(const GumboNode& root) {
   std::string out;
   struct Frame {
     const GumboVector* children;
@@ -170,22 +170,22 @@ std::string rebuild(const GumboNode& root) {
       case GUMBO_NODE_WHITESPACE:
         // The parser drops a line feed right after <pre>; keep the one that follows.
         if (out.size() == afterPre && node.v.text.text[0] == '\n') out += '\n';
-        appendText(out, node.v.text.text, piece(node.v.text.original_text));
+        AppendText(out, node.v.text.text, Piece(node.v.text.original_text));
         break;
       case GUMBO_NODE_CDATA:
-        appendEscaped(out, node.v.text.text);
+        AppendEscaped(out, node.v.text.text);
         break;
       case GUMBO_NODE_ELEMENT: {
         const GumboElement& element = node.v.element;
-        switch (treatment(element)) {
+        switch (Treatment(element)) {
           case Treatment::drop:
             break;
           case Treatment::unwrap:
             stack.push_back({&element.children, 0, nullptr});
             break;
           case Treatment::keep:
-            appendStartTag(out, element);
-            if (isVoid(element.tag)) break;
+            AppendStartTag(out, element);
+            if (IsVoid(element.tag)) break;
             if (element.tag == GUMBO_TAG_PRE) afterPre = out.size();
             stack.push_back({&element.children, 0, gumbo_normalized_tagname(element.tag)});
             break;
@@ -218,34 +218,34 @@ class ParseMemory {
   }
   static void release(void*, void* p) {
     if (p == nullptr) return;
-    auto* header = static_cast<std::byte*>(p) - headerSize;
-    if (std::to_integer<int>(*header) == fromHeap) std::free(header);
+    auto* header = static_cast<std::byte*>(p) - kHeaderSize;
+    if (std::to_integer<int>(*header) == kFromHeap) std::free(header);
   }
 
  private:
   // Each piece is preceded by a header whose first byte says where it came from.
-  static constexpr size_t headerSize = alignof(std::max_align_t);
-  static constexpr int fromHeap = 1;
-  static constexpr size_t blockSize = 64 * 1024;
-  static constexpr size_t largeSize = 4 * 1024;  // larger pieces come from the heap
+  static constexpr size_t kHeaderSize = alignof(std::max_align_t);
+  static constexpr int kFromHeap = 1;
+  static constexpr size_t kBlockSize = 64 * 1024;
+  static constexpr size_t kLargeSize = 4 * 1024;  // larger pieces come from the heap
 
   void* get(size_t size) {
-    size = (size + headerSize - 1) / headerSize * headerSize + headerSize;
-    if (size > largeSize) {
+    size = (size + kHeaderSize - 1) / kHeaderSize * kHeaderSize + kHeaderSize;
+    if (size > kLargeSize) {
       auto* piece = static_cast<std::byte*>(std::calloc(1, size));
       if (piece == nullptr) return nullptr;
-      *piece = std::byte{fromHeap};
-      return piece + headerSize;
+      *piece = std::byte{kFromHeap};
+      return piece + kHeaderSize;
     }
-    if (blocks_.empty() || used_ + size > blockSize) {
-      auto* block = static_cast<std::byte*>(std::calloc(1, blockSize));
+    if (blocks_.empty() || used_ + size > kBlockSize) {
+      auto* block = static_cast<std::byte*>(std::calloc(1, kBlockSize));
       if (block == nullptr) return nullptr;
       blocks_.push_back(block);
       used_ = 0;
     }
     std::byte* piece = blocks_.back() + used_;
     used_ += size;
-    return piece + headerSize;
+    return piece + kHeaderSize;
   }
 
   std::vector<std::byte*> blocks_;
@@ -256,12 +256,12 @@ class ParseMemory {
 
 namespace {
 
-constexpr int maxPasses = 4;
+constexpr int kMaxPasses = 4;
 
-std::string sanitizeOnce(std::string_view fragment) {
+std::string SanitizeOnce(std::string_view fragment) {
   if (fragment.empty()) return {};
   // Browsers keep no deeper nesting, and the parser's cost grows with its square.
-  const std::string html = boundNesting(fragment, maxNesting);
+  const std::string html = boundNesting(fragment, kMaxNesting);
   ParseMemory memory;
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = ParseMemory::allocate;
@@ -273,13 +273,13 @@ std::string sanitizeOnce(std::string_view fragment) {
   std::unique_ptr<GumboOutput, decltype(destroy)> output(
       gumbo_parse_with_options(&options, html.data(), html.size()), destroy);
   if (!output || output->root == nullptr) return {};
-  return rebuild(*output->root);
+  return Rebuild(*output->root);
 }
 
 }  // namespace
 
 std::string sanitizeHTML(std::string_view fragment) {
-  std::string html = sanitizeOnce(fragment);
+  std::string html = SanitizeOnce(fragment);
   // What sanitizing changed may not read back as the tree it was written
   // from: content of an unwrapped element or out of a table may stand where
   // the parser nests it otherwise (a heading right in a heading), and the
@@ -287,8 +287,8 @@ std::string sanitizeHTML(std::string_view fragment) {
   // Passes over the result give the tree a browser builds, which sanitizing
   // leaves as it is.
   if (html == fragment) return html;
-  for (int pass = 1; pass < maxPasses; ++pass) {
-    std::string again = sanitizeOnce(html);
+  for (int pass = 1; pass < kMaxPasses; ++pass) {
+    std::string again = SanitizeOnce(html);
     if (again == html) break;
     html = std::move(again);
   }

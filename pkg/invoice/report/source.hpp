@@ -10,7 +10,7 @@ namespace invoice::report {
 // on. Its position is unknown where it cannot tell.
 class SourceCursor {
  public:
-  static constexpr size_t unknown = std::string_view::npos;
+  static constexpr size_t kUnknown = std::string_view::npos;
 
   explicit SourceCursor(std::string_view source) : src_(source) {}
 
@@ -21,7 +21,7 @@ class SourceCursor {
 
   // Stands right after text, or nowhere for made-up text.
   void passed(std::string_view text);
-  void lose() { pos_ = unknown; }
+  void lose() { pos_ = kUnknown; }
 
   // Moves over a blank if one stands here, then over at most max of c; loses
   // the position when c does not stand there.
@@ -37,11 +37,13 @@ class SourceCursor {
   size_t runBefore(size_t offset, char c) const;
 
   // The source after the position; empty where unknown.
-  std::string_view rest() const { return pos_ == unknown ? std::string_view{} : src_.substr(pos_); }
+  std::string_view rest() const {
+    return pos_ == kUnknown ? std::string_view{} : src_.substr(pos_);
+  }
 
  private:
   std::string_view src_;
-  size_t pos_ = unknown;  // just after the last text seen
+  size_t pos_ = kUnknown;  // just after the last text seen
 };
 
 }  // namespace invoice::report

@@ -12,7 +12,7 @@ TEST(SourceCursor, FollowsTextPointers) {
   SourceCursor cursor(src);
   std::string_view view = src;
   EXPECT_EQ(cursor.offset(view.substr(4, 1)), 4u);
-  EXPECT_EQ(cursor.offset(" "), SourceCursor::unknown);
+  EXPECT_EQ(cursor.offset(" "), SourceCursor::kUnknown);
   EXPECT_EQ(cursor.before(4), '*');
   EXPECT_EQ(cursor.before(0), ' ');
 
@@ -23,7 +23,7 @@ TEST(SourceCursor, FollowsTextPointers) {
   EXPECT_EQ(cursor.rest(), "");
 
   cursor.passed(view.substr(9, 1));  // "c"
-  cursor.skipCloser('`', SourceCursor::unknown, true);
+  cursor.skipCloser('`', SourceCursor::kUnknown, true);
   EXPECT_EQ(cursor.rest(), " ~~d~~");
   cursor.passed(view.substr(14, 1));  // "d"
   cursor.skipCloser('~', 1);

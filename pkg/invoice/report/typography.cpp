@@ -9,7 +9,7 @@ namespace {
 
 // The length of "(c)", "(r)" or "(tm)" in any case at the start of s, else 0,
 // with the reference for it.
-size_t sign(std::string_view s, std::string_view& reference) {
+size_t Sign(std::string_view s, std::string_view& reference) {
   if (s.size() >= 3 && s[2] == ')') {
     if (platform::ToLower(s[1]) == 'c') {
       reference = "&copy;";
@@ -28,13 +28,13 @@ size_t sign(std::string_view s, std::string_view& reference) {
   return 0;
 }
 
-bool isFractionBoundary(char c) {
+bool IsFractionBoundary(char c) {
   return c == '\0' || platform::IsASCIISpace(c) || (platform::IsPunct(c) && c != '/');
 }
 
 // Whether c, after the character before, may begin a quote, sign, ellipsis,
 // dash or fraction.
-bool mayStartReplacement(char c, char before) {
+bool MayStartReplacement(char c, char before) {
   switch (c) {
     case '"':
     case '\'':
@@ -43,7 +43,7 @@ bool mayStartReplacement(char c, char before) {
     case '-':
       return true;
     default:
-      return platform::IsDigit(c) && isFractionBoundary(before);
+      return platform::IsDigit(c) && IsFractionBoundary(before);
   }
 }
 
@@ -55,7 +55,7 @@ bool Typography::opensQuote(char next) const {
   return afterOpening && !platform::IsASCIISpace(next);
 }
 
-bool Typography::fractionBoundaryBefore() const { return isFractionBoundary(prev_); }
+bool Typography::fractionBoundaryBefore() const { return IsFractionBoundary(prev_); }
 
 void Typography::append(std::string& out, std::string_view text) {
   size_t plain = 0;  // start of the text not written yet
@@ -71,7 +71,7 @@ void Typography::append(std::string& out, std::string_view text) {
   while (i < text.size()) {
     // Characters that start no replacement go by in one run.
     size_t run = i;
-    while (i < text.size() && !mayStartReplacement(text[i], i > 0 ? text[i - 1] : prev_)) ++i;
+    while (i < text.size() && !MayStartReplacement(text[i], i > 0 ? text[i - 1] : prev_)) ++i;
     if (i > run) {
       prev_ = text[i - 1];
       prevOpened_ = false;
@@ -91,7 +91,7 @@ void Typography::append(std::string& out, std::string_view text) {
       }
       case '(': {
         std::string_view ref;
-        if (size_t n = sign(rest, ref)) {
+        if (size_t n = Sign(rest, ref)) {
           replace(n, ref, ')');
           continue;
         }

@@ -131,7 +131,7 @@ const std::string_view scissors =
 // The creditor, reference and debtor blocks, shared by the receipt and the
 // payment part; only the receipt (IsReceipt) carries the heading, only the
 // payment part the additional information.
-const std::string_view paymentDetails = R"html(<div class="payment-details">
+const std::string_view kPaymentDetails = R"html(<div class="payment-details">
 <div>
 {{#IsReceipt}}<h2>Empfangsschein</h2>
 {{/IsReceipt}}<h4 style="margin-top: 0">Konto / Zahlbar an</h4>
@@ -198,7 +198,7 @@ platform::Result<std::string> Invoice::HTML() const {
   data.set("QR", *std::move(qr));
   data.set("Cross", std::string(chCross));
   data.set("Scissors", std::string(scissors));
-  data.set("paymentDetails", std::string(paymentDetails));
+  data.set("paymentDetails", std::string(kPaymentDetails));
   data.set("Receipt", platform::TemplateData("IsReceipt", true));
   return platform::RenderHTML("invoice", htmlTemplate, data);
 }

@@ -14,7 +14,7 @@ platform::TemplateData PartyData(const model::Entity& party);
 // The built-in texts of the payment part: its mustache template with the
 // partial of the three detail blocks, its style sheet and the two inline SVG images.
 extern const std::string_view htmlTemplate;
-extern const std::string_view paymentDetails;
+extern const std::string_view kPaymentDetails;
 extern const std::string_view style;
 extern const std::string_view chCross;
 extern const std::string_view scissors;

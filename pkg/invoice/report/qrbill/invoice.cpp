@@ -17,9 +17,9 @@ namespace invoice::report::qrbill {
 
 namespace {
 
-constexpr int qrImageSize = 512;
+constexpr int kQrImageSize = 512;
 
-std::string withoutBlanks(std::string_view text) {
+std::string WithoutBlanks(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -83,7 +83,7 @@ platform::Result<Invoice> New(std::string amount, const model::Entity& receiver,
   inv.Reference =
       generateReference(inv.IsQrIBAN ? ReferenceKind::QR : ReferenceKind::Creditor, source);
   SetParty(inv, Role::Creditor, receiver);
-  if (amount == "0.00") inv.AdditionalInfo = notificationMessage;
+  if (amount == "0.00") inv.AdditionalInfo = kNotificationMessage;
   inv.Amount = std::move(amount);
   if (payee != nullptr) SetParty(inv, Role::Debtor, *payee);
   HB_TRY(inv.qrContent());  // the payload's own bound
@@ -101,8 +101,8 @@ platform::Result<std::string> Invoice::qrContent() const {
   const std::string iban = NormalizeIBAN(ReceiverIBAN);
   const std::string receiverCountry = NormalizeCountry(ReceiverCountry);
   const std::string payeeCountry = NormalizeCountry(PayeeCountry);
-  const std::string amount = withoutBlanks(Amount);
-  const std::string reference = withoutBlanks(Reference);
+  const std::string amount = WithoutBlanks(Amount);
+  const std::string reference = WithoutBlanks(Reference);
   const std::string_view lines[] = {"SPC",
                                     "0200",
                                     "1",
@@ -165,9 +165,9 @@ platform::Result<std::string> Invoice::GetQR() const {
       modules[y * n + x] = qr->getModule(static_cast<int>(x), static_cast<int>(y)) ? 1 : 0;
     }
   }
-  std::vector<size_t> cell(qrImageSize);
-  for (size_t p = 0; p < cell.size(); ++p) cell[p] = p * n / qrImageSize;
-  const std::string png = HB_TRY(encodePNG(qrImageSize, qrImageSize, [&](int x, int y) {
+  std::vector<size_t> cell(kQrImageSize);
+  for (size_t p = 0; p < cell.size(); ++p) cell[p] = p * n / kQrImageSize;
+  const std::string png = HB_TRY(encodePNG(kQrImageSize, kQrImageSize, [&](int x, int y) {
     return modules[cell[static_cast<size_t>(y)] * n + cell[static_cast<size_t>(x)]] != 0;
   }));
   return fmt::format("data:image/png;base64,{}", platform::EncodeBase64(png));

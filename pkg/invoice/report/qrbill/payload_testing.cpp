@@ -15,7 +15,7 @@ namespace testing_support {
 namespace {
 
 // Code points of UTF-8 text; nullopt when it is not UTF-8.
-std::optional<std::u32string> codePoints(std::string_view text) {
+std::optional<std::u32string> CodePoints(std::string_view text) {
   std::u32string out;
   for (size_t i = 0; i < text.size();) {
     const auto r = platform::DecodeRune(text.substr(i));
@@ -26,20 +26,20 @@ std::optional<std::u32string> codePoints(std::string_view text) {
   return out;
 }
 
-bool inCharacterSet(char32_t c) {
+bool InCharacterSet(char32_t c) {
   const std::pair<char32_t, char32_t> ranges[] = {
       {0x0020, 0x007E}, {0x00A0, 0x00FF}, {0x0100, 0x017F}, {0x0218, 0x021B}, {0x20AC, 0x20AC}};
   return std::any_of(std::begin(ranges), std::end(ranges),
                      [c](auto r) { return c >= r.first && c <= r.second; });
 }
 
-bool matches(const std::string& text, const char* pattern) {
+bool Matches(const std::string& text, const char* pattern) {
   return RE2::FullMatch(text, RE2(pattern));
 }
 
 // The remainder modulo 97 of the decimal number spelt by the text, letters
 // standing for 10 to 35, taken nine digits at a time.
-int remainder97(const std::string& text) {
+int Remainder97(const std::string& text) {
   std::string digits;
   for (char c : text)
     digits += std::isdigit(static_cast<unsigned char>(c)) ? std::string(1, c)
@@ -52,17 +52,17 @@ int remainder97(const std::string& text) {
   return static_cast<int>(rest);
 }
 
-bool qrReferenceValid(const std::string& ref) {
-  if (!matches(ref, "[0-9]{27}")) return false;
+bool QrReferenceValid(const std::string& ref) {
+  if (!Matches(ref, "[0-9]{27}")) return false;
   static const int table[] = {0, 9, 4, 6, 8, 2, 7, 1, 3, 5};
   int carry = 0;
   for (char c : ref.substr(0, 26)) carry = table[(carry + c - '0') % 10];
   return (10 - carry) % 10 == ref[26] - '0';
 }
 
-bool creditorReferenceValid(const std::string& ref) {
-  return matches(ref, "RF[0-9]{2}[0-9A-Z]{1,21}") &&
-         remainder97(ref.substr(4) + ref.substr(0, 4)) == 1;
+bool CreditorReferenceValid(const std::string& ref) {
+  return Matches(ref, "RF[0-9]{2}[0-9A-Z]{1,21}") &&
+         Remainder97(ref.substr(4) + ref.substr(0, 4)) == 1;
 }
 
 struct faults {
@@ -71,9 +71,9 @@ struct faults {
 };
 
 // Lines 1-based: an address of type S in lines first..first+6.
-void checkAddress(const std::vector<std::string>& line, size_t first, std::string_view who,
+void CheckAddress(const std::vector<std::string>& line, size_t first, std::string_view who,
                   faults& fault) {
-  const auto length = [&](size_t n) { return codePoints(line[n - 1]).value_or(U"").size(); };
+  const auto length = [&](size_t n) { return CodePoints(line[n - 1]).value_or(U"").size(); };
   if (line[first - 1] != "S") fault(fmt::format("{}: address type \"{}\"", who, line[first - 1]));
   const struct {
     size_t offset;
@@ -88,7 +88,7 @@ void checkAddress(const std::vector<std::string>& line, size_t first, std::strin
     const size_t n = length(first + f.offset);
     if (n < f.min || n > f.max) fault(fmt::format("{}: {} of {} characters", who, f.name, n));
   }
-  if (!matches(line[first + 5], "[A-Z]{2}")) {
+  if (!Matches(line[first + 5], "[A-Z]{2}")) {
     fault(fmt::format("{}: country \"{}\"", who, line[first + 5]));
   }
 }
@@ -109,10 +109,10 @@ std::vector<std::string> PayloadLines(std::string_view payload) {
 
 std::vector<std::string> PayloadFaults(std::string_view payload) {
   faults fault;
-  const auto points = codePoints(payload);
+  const auto points = CodePoints(payload);
   if (!points) return {"not UTF-8"};
   for (char32_t c : *points) {
-    if (c != '\r' && c != '\n' && !inCharacterSet(c)) {
+    if (c != '\r' && c != '\n' && !InCharacterSet(c)) {
       fault(fmt::format("character U+{:04X}", static_cast<uint32_t>(c)));
     }
   }
@@ -128,17 +128,17 @@ std::vector<std::string> PayloadFaults(std::string_view payload) {
   }
 
   const std::string& iban = at(4);
-  if (!matches(iban, "(CH|LI)[0-9]{7}[0-9A-Z]{12}") ||
-      remainder97(iban.substr(4) + iban.substr(0, 4)) != 1) {
+  if (!Matches(iban, "(CH|LI)[0-9]{7}[0-9A-Z]{12}") ||
+      Remainder97(iban.substr(4) + iban.substr(0, 4)) != 1) {
     fault(fmt::format("account \"{}\"", iban));
   }
-  checkAddress(line, 5, "creditor", fault);
+  CheckAddress(line, 5, "creditor", fault);
   for (size_t n = 12; n <= 18; ++n) {
     if (!at(n).empty()) fault(fmt::format("ultimate creditor in line {}", n));
   }
 
   const std::string& amount = at(19);
-  if (!matches(amount, "(0|[1-9][0-9]{0,8})\\.[0-9]{2}")) {
+  if (!Matches(amount, "(0|[1-9][0-9]{0,8})\\.[0-9]{2}")) {
     fault(fmt::format("amount \"{}\"", amount));
   } else if (amount == "0.00" && at(30) != "NICHT ZUR ZAHLUNG VERWENDEN") {
     fault("amount 0.00 without the notification");
@@ -147,7 +147,7 @@ std::vector<std::string> PayloadFaults(std::string_view payload) {
 
   const bool noDebtor = std::all_of(line.begin() + 20, line.begin() + 27,
                                     [](const std::string& l) { return l.empty(); });
-  if (!noDebtor) checkAddress(line, 21, "debtor", fault);
+  if (!noDebtor) CheckAddress(line, 21, "debtor", fault);
 
   const bool qrIBAN =
       iban.size() >= 9 && iban.substr(4, 5) >= "30000" && iban.substr(4, 5) <= "31999";
@@ -155,11 +155,11 @@ std::vector<std::string> PayloadFaults(std::string_view payload) {
   const std::string& ref = at(29);
   if (qrIBAN ? type != "QRR" : type != "SCOR" && type != "NON") {
     fault(fmt::format("reference type {} with account {}", type, iban));
-  } else if ((type == "QRR" && !qrReferenceValid(ref)) ||
-             (type == "SCOR" && !creditorReferenceValid(ref)) || (type == "NON" && !ref.empty())) {
+  } else if ((type == "QRR" && !QrReferenceValid(ref)) ||
+             (type == "SCOR" && !CreditorReferenceValid(ref)) || (type == "NON" && !ref.empty())) {
     fault(fmt::format("reference \"{}\" of type {}", ref, type));
   }
-  if (codePoints(at(30)).value_or(U"").size() > 140) fault("unstructured message");
+  if (CodePoints(at(30)).value_or(U"").size() > 140) fault("unstructured message");
   return fault.list;
 }
 
@@ -174,7 +174,11 @@ std::string PNGOfDataURL(std::string_view url) {
   for (char c : url.substr(prefix.size())) {
     if (c == '=') break;
     bits = bits << 6 | static_cast<std::uint32_t>(alphabet.find(c));
-    if ((count += 6) >= 8) out += static_cast<char>(bits >> (count -= 8) & 0xFF);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>(bits >> count & 0xFF);
+    }
   }
   return out;
 }

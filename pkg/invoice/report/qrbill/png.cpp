@@ -16,22 +16,22 @@ struct pngOutput {
   std::string error;
 };
 
-[[noreturn]] void onError(png_structp png, png_const_charp message) {
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
   static_cast<pngOutput*>(png_get_error_ptr(png))->error = message;
   png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp) {}
+void OnWarning(png_structp, png_const_charp) {}
 
-void onWrite(png_structp png, png_bytep data, png_size_t length) {
+void OnWrite(png_structp png, png_bytep data, png_size_t length) {
   static_cast<pngOutput*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<char*>(data), length);
 }
 
-void onFlush(png_structp) {}
+void OnFlush(png_structp) {}
 
 // Holds only trivially destructible locals, since libpng reports errors by longjmp.
-bool writePNG(pngOutput& out, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, onError, onWarning);
+bool WritePNG(pngOutput& out, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, OnError, OnWarning);
   if (png == nullptr) {
     out.error = "cannot create the writer";
     return false;
@@ -46,7 +46,7 @@ bool writePNG(pngOutput& out, png_uint_32 width, png_uint_32 height, png_bytepp 
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_set_write_fn(png, &out, onWrite, onFlush);
+  png_set_write_fn(png, &out, OnWrite, OnFlush);
   png_set_compression_level(png, Z_BEST_COMPRESSION);
   png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -75,7 +75,7 @@ platform::Result<std::string> encodePNG(int width, int height,
     }
   }
   pngOutput out;
-  if (!writePNG(out, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+  if (!WritePNG(out, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                 rows.data())) {
     return platform::fail(fmt::format("error while writing png: {}", out.error));
   }

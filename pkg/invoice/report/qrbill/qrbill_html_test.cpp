@@ -10,13 +10,13 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-size_t count(std::string_view text, std::string_view part) {
+size_t Count(std::string_view text, std::string_view part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
 
-Invoice sample(std::string amount = "1127.50") {
+Invoice Sample(std::string amount = "1127.50") {
   model::Entity creditor;
   creditor.Name = "Huber & Co <AG>";
   creditor.Address = {
@@ -33,20 +33,20 @@ Invoice sample(std::string amount = "1127.50") {
 }
 
 TEST(PaymentPart, EscapesTextFields) {
-  const Invoice inv = sample();
+  const Invoice inv = Sample();
   const auto html = inv.HTML();
   ASSERT_TRUE(html.has_value()) << html.error().message;
-  EXPECT_EQ(count(*html, "Huber &amp; Co &lt;AG&gt;"), 2u);
+  EXPECT_EQ(Count(*html, "Huber &amp; Co &lt;AG&gt;"), 2u);
   EXPECT_THAT(*html, Not(HasSubstr("Huber & Co")));
-  EXPECT_EQ(count(*html, "O&#39;Neil &#34;Kunde&#34;"), 2u);
-  EXPECT_EQ(count(*html, "CH93 0076 2011 6238 5295 7"), 2u) << "in groups of four";
-  EXPECT_EQ(count(*html, inv.Reference), 2u);
-  EXPECT_EQ(count(*html, "<p>1127.50</p>"), 1u) << "only the payment part shows the amount";
+  EXPECT_EQ(Count(*html, "O&#39;Neil &#34;Kunde&#34;"), 2u);
+  EXPECT_EQ(Count(*html, "CH93 0076 2011 6238 5295 7"), 2u) << "in groups of four";
+  EXPECT_EQ(Count(*html, inv.Reference), 2u);
+  EXPECT_EQ(Count(*html, "<p>1127.50</p>"), 1u) << "only the payment part shows the amount";
   EXPECT_THAT(*html, HasSubstr("<p>CHF</p>"));
 }
 
 TEST(PaymentPart, StructureAndImages) {
-  const Invoice inv = sample();
+  const Invoice inv = Sample();
   const auto html = inv.HTML();
   ASSERT_TRUE(html.has_value()) << html.error().message;
   EXPECT_TRUE(html->starts_with(R"(<article class="c6ee15365-8f47-4dab-8bee-2a56a7916c57">)"));
@@ -54,37 +54,37 @@ TEST(PaymentPart, StructureAndImages) {
   ASSERT_TRUE(qr.has_value());
   // The data URL as is in src, and the cross laid over the image.
   EXPECT_THAT(*html, HasSubstr(R"(<div class="qr-section-img"><img src=")" + *qr + R"("><svg )"));
-  EXPECT_EQ(count(*html, "<svg "), 3u);
-  EXPECT_EQ(count(*html, "&#x2702;</text>"), 2u);
+  EXPECT_EQ(Count(*html, "<svg "), 3u);
+  EXPECT_EQ(Count(*html, "&#x2702;</text>"), 2u);
   EXPECT_THAT(*html, HasSubstr(R"(<div class="separator-h"><svg )"));
   EXPECT_THAT(*html, HasSubstr(R"(<div class="separator-v"><svg )"));
   EXPECT_THAT(*html, HasSubstr(R"(">)"
                                "<svg "));  // the cross right after the QR image
   for (std::string_view label :
        {"<h2>Empfangsschein</h2>", "<h2>Zahlteil</h2>", "<h4>Währung</h4>", "<h4>Betrag</h4>"}) {
-    EXPECT_EQ(count(*html, label), 1u) << label;
+    EXPECT_EQ(Count(*html, label), 1u) << label;
   }
   for (std::string_view label : {R"(<h4 style="margin-top: 0">Konto / Zahlbar an</h4>)",
                                  "<h4>Referenz</h4>", "<h4>Zahlbar durch</h4>"}) {
-    EXPECT_EQ(count(*html, label), 2u) << label;
+    EXPECT_EQ(Count(*html, label), 2u) << label;
   }
 }
 
 // A bill of 0.00 says on its payment part, and in its code, that nothing is to be paid.
 TEST(PaymentPart, Notification) {
-  const auto plain = sample().HTML();
+  const auto plain = Sample().HTML();
   ASSERT_TRUE(plain.has_value()) << plain.error().message;
   EXPECT_THAT(*plain, Not(HasSubstr("Zusätzliche Informationen")));
 
-  const Invoice inv = sample("0.00");
+  const Invoice inv = Sample("0.00");
   const auto html = inv.HTML();
   ASSERT_TRUE(html.has_value()) << html.error().message;
   const auto payer = html->find(R"(<div class="payer">)");
   ASSERT_NE(payer, std::string::npos);
-  EXPECT_EQ(count(*html, "<h4>Zusätzliche Informationen</h4>\n<p>NICHT ZUR ZAHLUNG VERWENDEN</p>"),
+  EXPECT_EQ(Count(*html, "<h4>Zusätzliche Informationen</h4>\n<p>NICHT ZUR ZAHLUNG VERWENDEN</p>"),
             1u);
   EXPECT_GT(html->find("NICHT ZUR ZAHLUNG VERWENDEN"), payer) << "on the payment part only";
-  EXPECT_EQ(count(*html, "<p>0.00</p>"), 1u);
+  EXPECT_EQ(Count(*html, "<p>0.00</p>"), 1u);
 
   const auto payload = inv.qrContent();
   ASSERT_TRUE(payload.has_value()) << payload.error().message;
@@ -97,7 +97,7 @@ TEST(PaymentPart, Notification) {
 }
 
 TEST(PaymentPart, StyleSheetIsScoped) {
-  const std::string_view css = sample().CSS();
+  const std::string_view css = Sample().CSS();
   size_t rules = 0;
   for (size_t open = css.find('{'); open != std::string_view::npos;
        open = css.find('{', open + 1)) {

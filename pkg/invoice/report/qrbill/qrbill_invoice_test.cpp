@@ -16,7 +16,7 @@ using namespace std::chrono;
 
 // 2025-03-14 09:26:53.123456789 UTC with the random bytes 0x12 0x34: the
 // references are 20 25031 40926 53123 45678 96601 and RF34 2503 1409 2653 1234 5666 0.
-const ReferenceSource fixedSource{
+const ReferenceSource kFixedSource{
     .clock =
         [] {
           return platform::Time{sys_days{2025y / March / 14} + 9h + 26min + 53s + 123456789ns, 0s};
@@ -27,7 +27,7 @@ const ReferenceSource fixedSource{
         },
 };
 
-const model::Entity creditor{
+const model::Entity kCreditor{
     .Name = "Muster & Söhne <GmbH>",
     .Address = {.Street = "Bahnhofstrasse",
                 .Number = "1",
@@ -38,7 +38,7 @@ const model::Entity creditor{
     .IBAN = "CH93 0076 2011 6238 5295 7",
 };
 
-const model::Entity debtor{
+const model::Entity kDebtor{
     .Name = "Pia Rutschmann",
     .Address = {.Street = "Marktgasse",
                 .Number = "28",
@@ -50,15 +50,15 @@ const model::Entity debtor{
 };
 
 // A record the rules accept.
-Invoice made(std::string amount, const model::Entity& receiver, const model::Entity* payee) {
-  auto inv = New(std::move(amount), receiver, payee, fixedSource);
+Invoice Made(std::string amount, const model::Entity& receiver, const model::Entity* payee) {
+  auto inv = New(std::move(amount), receiver, payee, kFixedSource);
   EXPECT_TRUE(inv.has_value()) << inv.error().message;
   return inv.value_or(Invoice{});
 }
 
 // The lines of a record's payload, once the payload has passed the tests' own
 // reading of the rules and the QR image has been decoded back to it.
-std::vector<std::string> checkedLines(const Invoice& inv) {
+std::vector<std::string> CheckedLines(const Invoice& inv) {
   const auto payload = inv.qrContent();
   EXPECT_TRUE(payload.has_value()) << payload.error().message;
   if (!payload) return {};
@@ -72,7 +72,7 @@ std::vector<std::string> checkedLines(const Invoice& inv) {
 }
 
 TEST(QRContent, WholePayload) {
-  const Invoice inv = made("1127.50", creditor, &debtor);
+  const Invoice inv = Made("1127.50", kCreditor, &kDebtor);
   EXPECT_EQ(
       inv.qrContent(),
       "SPC\r\n0200\r\n1\r\nCH9300762011623852957\r\nS\r\nMuster & Söhne <GmbH>\r\n"
@@ -80,10 +80,10 @@ TEST(QRContent, WholePayload) {
       "\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
       "1127.50\r\nCHF\r\nS\r\nPia Rutschmann\r\nMarktgasse\r\n28\r\n9400\r\nRorschach\r\nCH\r\n"
       "SCOR\r\nRF34250314092653123456660\r\n\r\nEPD\n");
-  EXPECT_EQ(checkedLines(inv).size(), 31u);
+  EXPECT_EQ(CheckedLines(inv).size(), 31u);
 }
 
-std::string repeat(std::string_view s, size_t n) {
+std::string Repeat(std::string_view s, size_t n) {
   std::string out;
   for (size_t i = 0; i < n; ++i) out += s;
   return out;
@@ -91,7 +91,7 @@ std::string repeat(std::string_view s, size_t n) {
 
 // The tests' own reading of the rules finds what breaks them.
 TEST(QRContent, TheTestsReadingFindsFaults) {
-  const auto payload = made("1127.50", creditor, &debtor).qrContent();
+  const auto payload = Made("1127.50", kCreditor, &kDebtor).qrContent();
   ASSERT_TRUE(payload.has_value());
   const auto good = testing_support::PayloadLines(*payload);
   ASSERT_THAT(testing_support::PayloadFaults(*payload), testing::IsEmpty());
@@ -123,17 +123,17 @@ TEST(QRContent, TheTestsReadingFindsFaults) {
 }
 
 TEST(QRContent, Lines) {
-  model::Entity qrCreditor = creditor;
+  model::Entity qrCreditor = kCreditor;
   qrCreditor.IBAN = "ch44\t3199 9123\u00a00008 8901 2";
   qrCreditor.Address.Country = "ch";
-  model::Entity tricky = creditor;
+  model::Entity tricky = kCreditor;
   tricky.Name = "A&B <\"x\"> 'y'+z\\r";
-  model::Entity longest = creditor;
-  longest.Name = repeat("Ä", 70);
-  longest.Address = {repeat("ß", 70), repeat("é", 16), repeat("ü", 16), repeat("ö", 35), "li"};
+  model::Entity longest = kCreditor;
+  longest.Name = Repeat("Ä", 70);
+  longest.Address = {Repeat("ß", 70), Repeat("é", 16), Repeat("ü", 16), Repeat("ö", 35), "li"};
   model::Entity longestDebtor = longest;
-  longestDebtor.Name = repeat("€", 70);
-  model::Entity noStreet = debtor;
+  longestDebtor.Name = Repeat("€", 70);
+  model::Entity noStreet = kDebtor;
   noStreet.Address.Street = noStreet.Address.Number = "";
   const model::Entity emptyDebtor{};
 
@@ -146,49 +146,49 @@ TEST(QRContent, Lines) {
   };
   const Case cases[] = {
       {"no debtor",
-       creditor,
+       kCreditor,
        nullptr,
        "10.00",
        {{21, ""}, {22, ""}, {23, ""}, {24, ""}, {25, ""}, {26, ""}, {27, ""}}},
-      {"a debtor with every field empty", creditor, &emptyDebtor, "10.00", {{21, ""}, {22, ""}}},
+      {"a debtor with every field empty", kCreditor, &emptyDebtor, "10.00", {{21, ""}, {22, ""}}},
       {"debtor without street and number",
-       creditor,
+       kCreditor,
        &noStreet,
        "10.00",
        {{21, "S"}, {22, "Pia Rutschmann"}, {23, ""}, {24, ""}, {25, "9400"}}},
       {"blanks in IBAN and amount",
-       creditor,
-       &debtor,
+       kCreditor,
+       &kDebtor,
        "1 234.50",
        {{4, "CH9300762011623852957"}, {19, "1234.50"}, {21, "S"}}},
       {"regular IBAN: creditor reference",
-       creditor,
-       &debtor,
+       kCreditor,
+       &kDebtor,
        "10.00",
        {{28, "SCOR"}, {29, "RF34250314092653123456660"}}},
       {"QR-IBAN in lower case with white space: upper case, QR reference",
        qrCreditor,
-       &debtor,
+       &kDebtor,
        "10.00",
        {{4, "CH4431999123000889012"},
         {11, "CH"},
         {28, "QRR"},
         {29, "202503140926531234567896601"}}},
       {"0.00: the notification",
-       creditor,
-       &debtor,
+       kCreditor,
+       &kDebtor,
        "0.00",
        {{19, "0.00"}, {30, "NICHT ZUR ZAHLUNG VERWENDEN"}}},
       {"every field at its longest",
        longest,
        &longestDebtor,
        "999999999.99",
-       {{6, repeat("Ä", 70)}, {11, "LI"}, {19, "999999999.99"}, {22, repeat("€", 70)}, {27, "LI"}}},
+       {{6, Repeat("Ä", 70)}, {11, "LI"}, {19, "999999999.99"}, {22, Repeat("€", 70)}, {27, "LI"}}},
       {"no escaping", tricky, nullptr, "10.00", {{6, "A&B <\"x\"> 'y'+z\\r"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto lines = checkedLines(made(c.amount, c.receiver, c.payee));
+    const auto lines = CheckedLines(Made(c.amount, c.receiver, c.payee));
     ASSERT_EQ(lines.size(), 31u);
     for (const auto& [number, content] : c.lines) EXPECT_EQ(lines[number - 1], content) << number;
   }
@@ -206,7 +206,7 @@ TEST(QRContent, RefusesLineBreaksInValues) {
       {"additional information with CR", &Invoice::AdditionalInfo, "a\rb"},
   };
   for (const auto& c : cases) {
-    Invoice inv = made("10.00", creditor, &debtor);
+    Invoice inv = Made("10.00", kCreditor, &kDebtor);
     inv.*c.field = c.value;
     const auto payload = inv.qrContent();
     ASSERT_FALSE(payload.has_value()) << c.name;
@@ -218,10 +218,10 @@ TEST(QRContent, RefusesLineBreaksInValues) {
 }
 
 TEST(New, NormalisedAccountAndCountry) {
-  model::Entity qrCreditor = creditor;
+  model::Entity qrCreditor = kCreditor;
   qrCreditor.IBAN = "ch44 3199 9123 0008 8901 2";
   qrCreditor.Address.Country = "ch";
-  const Invoice qr = made("5.00", qrCreditor, nullptr);
+  const Invoice qr = Made("5.00", qrCreditor, nullptr);
   EXPECT_TRUE(qr.IsQrIBAN);
   EXPECT_EQ(qr.ReceiverIBAN, "CH4431999123000889012");
   EXPECT_EQ(qr.ReceiverCountry, "CH");
@@ -229,7 +229,7 @@ TEST(New, NormalisedAccountAndCountry) {
   EXPECT_TRUE(qr.noPayee());
   EXPECT_EQ(qr.AdditionalInfo, "");
 
-  const Invoice scor = made("0.00", creditor, &debtor);
+  const Invoice scor = Made("0.00", kCreditor, &kDebtor);
   EXPECT_FALSE(scor.IsQrIBAN);
   EXPECT_EQ(scor.Reference, "RF34 2503 1409 2653 1234 5666 0");
   EXPECT_EQ(scor.PayeeCountry, "CH");
@@ -239,7 +239,7 @@ TEST(New, NormalisedAccountAndCountry) {
 }
 
 TEST(GetQR, PNGOfTheCode) {
-  const auto url = made("1127.50", creditor, &debtor).GetQR();
+  const auto url = Made("1127.50", kCreditor, &kDebtor).GetQR();
   ASSERT_TRUE(url.has_value()) << url.error().message;
   ASSERT_TRUE(url->starts_with("data:image/png;base64,"));
   const auto png = testing_support::ReadPNG(testing_support::PNGOfDataURL(*url));
@@ -253,17 +253,17 @@ TEST(GetQR, PNGOfTheCode) {
 
 // A record filled by hand, past New, still makes no code that breaks the rules.
 TEST(GetQR, RefusesARecordThatBreaksTheRules) {
-  Invoice huge = made("1.00", creditor, nullptr);
+  Invoice huge = Made("1.00", kCreditor, nullptr);
   huge.ReceiverName = std::string(3000, 'x');
-  Invoice zero = made("1.00", creditor, nullptr);
+  Invoice zero = Made("1.00", kCreditor, nullptr);
   zero.Amount = "0.00";
-  Invoice partDebtor = made("1.00", creditor, nullptr);
+  Invoice partDebtor = Made("1.00", kCreditor, nullptr);
   partDebtor.PayeeNumber = "7";
-  Invoice flipped = made("1.00", creditor, nullptr);
+  Invoice flipped = Made("1.00", kCreditor, nullptr);
   flipped.IsQrIBAN = true;
-  Invoice wrongDigit = made("1.00", creditor, nullptr);
+  Invoice wrongDigit = Made("1.00", kCreditor, nullptr);
   wrongDigit.Reference = "RF34 2503 1409 2653 1234 5666 1";
-  Invoice lineBreak = made("1.00", creditor, nullptr);
+  Invoice lineBreak = Made("1.00", kCreditor, nullptr);
   lineBreak.Reference += "\n";
   const struct {
     const Invoice& inv;

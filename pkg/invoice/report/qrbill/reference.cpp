@@ -14,7 +14,7 @@ namespace invoice::report::qrbill {
 
 namespace {
 
-std::array<std::uint8_t, 2> systemRandom() {
+std::array<std::uint8_t, 2> SystemRandom() {
   std::array<std::uint8_t, 2> bytes{};
   size_t filled = 0;
   while (filled < bytes.size()) {
@@ -29,7 +29,7 @@ std::array<std::uint8_t, 2> systemRandom() {
 }
 
 // Groups text from the left, joined by single blanks.
-std::string grouped(std::string_view text, std::initializer_list<size_t> widths) {
+std::string Grouped(std::string_view text, std::initializer_list<size_t> widths) {
   std::string out;
   size_t at = 0;
   for (size_t width : widths) {
@@ -54,7 +54,7 @@ std::string generateReference(ReferenceKind kind, const ReferenceSource& source)
   const std::string ts = fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", utc.year, utc.month, utc.day,
                                      utc.hour, utc.minute, utc.second);
   const std::string nsStr = fmt::format("{:09}", utc.nanosecond);
-  const auto bytes = source.random ? source.random() : systemRandom();
+  const auto bytes = source.random ? source.random() : SystemRandom();
   const unsigned random = (unsigned{bytes[0]} << 8 | bytes[1]) % 1000;
   const std::string randStr = fmt::format("{:03}", random);
 
@@ -64,12 +64,12 @@ std::string generateReference(ReferenceKind kind, const ReferenceSource& source)
   }
   if (kind == ReferenceKind::QR) {
     const std::string full = fmt::format("{}{}", payload, mod10RecursiveChecksum(payload));
-    return grouped(full, {2, 5, 5, 5, 5, 5});
+    return Grouped(full, {2, 5, 5, 5, 5, 5});
   }
   // Two-digit year through second, microseconds and the random digits: 21 digits.
   const std::string body = ts.substr(2) + nsStr.substr(0, 6) + randStr;
   const std::string full = fmt::format("RF{:02}{}", 98 - mod97(body + "RF00"), body);
-  return grouped(full, {4, 4, 4, 4, 4, 4, 1});
+  return Grouped(full, {4, 4, 4, 4, 4, 4, 1});
 }
 
 }  // namespace invoice::report::qrbill

@@ -17,7 +17,7 @@ namespace invoice::report::qrbill {
 namespace {
 
 // ISO 3166-1 alpha-2, the officially assigned codes.
-constexpr std::string_view countryCodes =
+constexpr std::string_view kCountryCodes =
     "AD AE AF AG AI AL AM AO AQ AR AS AT AU AW AX AZ BA BB BD BE BF BG BH BI BJ BL BM BN BO BQ BR "
     "BS BT BV BW BY BZ CA CC CD CF CG CH CI CK CL CM CN CO CR CU CV CW CX CY CZ DE DJ DK DM DO DZ "
     "EC EE EG EH ER ES ET FI FJ FK FM FO FR GA GB GD GE GF GG GH GI GL GM GN GP GQ GR GS GT GU GW "
@@ -28,16 +28,16 @@ constexpr std::string_view countryCodes =
     "TH TJ TK TL TM TN TO TR TT TV TW TZ UA UG UM US UY UZ VA VC VE VG VI VN VU WF WS YE YT ZA ZM "
     "ZW";
 
-constexpr size_t ibanLength = 21;  // CH and LI
+constexpr size_t kIbanLength = 21;  // CH and LI
 
 // The character set of the QR-bill guidelines.
-bool allowed(char32_t c) {
+bool Allowed(char32_t c) {
   return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x17F) || (c >= 0x218 && c <= 0x21B) ||
          c == 0x20AC;
 }
 
 // "😀 (U+1F600)" for a character that prints, "U+0009" for one that does not.
-std::string describe(char32_t c) {
+std::string Describe(char32_t c) {
   if (!platform::IsPrint(c) || c == ' ') return fmt::format("U+{:04X}", static_cast<uint32_t>(c));
   std::string out;
   platform::AppendRune(out, c);
@@ -45,7 +45,7 @@ std::string describe(char32_t c) {
 }
 
 // The text without white space, its ASCII letters upper-cased.
-std::string compactUpper(std::string_view text) {
+std::string CompactUpper(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -64,8 +64,8 @@ std::string compactUpper(std::string_view text) {
   return out;
 }
 
-bool isUpperAlnum(char c) { return platform::IsDigit(c) || platform::IsUpper(c); }
-bool blank(std::string_view text) { return platform::TrimSpace(text).empty(); }
+bool IsUpperAlnum(char c) { return platform::IsDigit(c) || platform::IsUpper(c); }
+bool Blank(std::string_view text) { return platform::TrimSpace(text).empty(); }
 
 // The fields of one side as the QR bill carries them.
 struct partyFields {
@@ -79,35 +79,35 @@ struct addressRule {
   bool required;
 };
 
-constexpr addressRule addressRules[] = {
-    {"name", &partyFields::name, maxNameLength, true},
-    {"street", &partyFields::street, maxStreetLength, false},
-    {"number", &partyFields::number, maxNumberLength, false},
-    {"zipCode", &partyFields::zipCode, maxZIPCodeLength, true},
-    {"place", &partyFields::place, maxPlaceLength, true},
+constexpr addressRule kAddressRules[] = {
+    {"name", &partyFields::name, kMaxNameLength, true},
+    {"street", &partyFields::street, kMaxStreetLength, false},
+    {"number", &partyFields::number, kMaxNumberLength, false},
+    {"zipCode", &partyFields::zipCode, kMaxZIPCodeLength, true},
+    {"place", &partyFields::place, kMaxPlaceLength, true},
 };
 
-std::unexpected<platform::Error> invalid(std::string_view what, const platform::Error& cause) {
+std::unexpected<platform::Error> Invalid(std::string_view what, const platform::Error& cause) {
   return platform::wrap(fmt::format("invalid payment data: {}", what), cause);
 }
 
 // A debtor with some fields but not all that an address needs: the missing ones.
-std::vector<std::string_view> missingOfDebtor(const partyFields& p) {
+std::vector<std::string_view> MissingOfDebtor(const partyFields& p) {
   std::vector<std::string_view> missing;
-  for (const auto& rule : addressRules) {
-    if (rule.required && blank(p.*rule.field)) missing.push_back(rule.key);
+  for (const auto& rule : kAddressRules) {
+    if (rule.required && Blank(p.*rule.field)) missing.push_back(rule.key);
   }
-  if (blank(p.country)) missing.push_back("country");
+  if (Blank(p.country)) missing.push_back("country");
   return missing;
 }
 
-platform::Result<void> checkParty(const partyFields& p, const std::string* iban, Role role) {
+platform::Result<void> CheckParty(const partyFields& p, const std::string* iban, Role role) {
   const std::string_view who = role == Role::Creditor ? "creditor" : "debtor";
   if (role == Role::Debtor) {
     const bool absent = p.name.empty() && p.street.empty() && p.number.empty() &&
                         p.zipCode.empty() && p.place.empty() && p.country.empty();
     if (absent) return {};
-    const auto missing = missingOfDebtor(p);
+    const auto missing = MissingOfDebtor(p);
     if (!missing.empty()) {
       return platform::fail(fmt::format(
           "invalid payment data: debtor: missing {}; a debtor needs name, zipCode, place and "
@@ -115,33 +115,33 @@ platform::Result<void> checkParty(const partyFields& p, const std::string* iban,
           fmt::join(missing, ", ")));
     }
   }
-  for (const auto& rule : addressRules) {
+  for (const auto& rule : kAddressRules) {
     const std::string_view value = p.*rule.field;
-    if (rule.required && blank(value)) {
+    if (rule.required && Blank(value)) {
       return platform::fail(fmt::format("invalid payment data: {}: {}: missing", who, rule.key));
     }
     if (auto ok = CheckText(value, rule.maxLength); !ok) {
-      return invalid(fmt::format("{}: {}", who, rule.key), ok.error());
+      return Invalid(fmt::format("{}: {}", who, rule.key), ok.error());
     }
   }
-  if (blank(p.country)) {
+  if (Blank(p.country)) {
     return platform::fail(fmt::format("invalid payment data: {}: country: missing", who));
   }
   if (auto ok = CheckCountry(p.country); !ok) {
-    return invalid(fmt::format("{}: country", who), ok.error());
+    return Invalid(fmt::format("{}: country", who), ok.error());
   }
   if (iban != nullptr) {
-    if (blank(*iban)) {
+    if (Blank(*iban)) {
       return platform::fail(fmt::format("invalid payment data: {}: iban: missing", who));
     }
-    if (auto ok = CheckIBAN(*iban); !ok) return invalid(fmt::format("{}: iban", who), ok.error());
+    if (auto ok = CheckIBAN(*iban); !ok) return Invalid(fmt::format("{}: iban", who), ok.error());
   }
   return {};
 }
 
 // The reference fits the account: a QR reference with a QR-IBAN and only
 // there, an ISO 11649 creditor reference with any other account.
-platform::Result<void> checkReference(const Invoice& inv) {
+platform::Result<void> CheckReference(const Invoice& inv) {
   std::string ref = inv.Reference;
   std::erase(ref, ' ');
   const bool qr = isQrIBAN(NormalizeIBAN(inv.ReceiverIBAN));
@@ -156,7 +156,7 @@ platform::Result<void> checkReference(const Invoice& inv) {
         "invalid payment data: reference: not a QR reference of 27 digits with its check digit");
   }
   const bool body = ref.size() >= 5 && ref.size() <= 25 && ref.starts_with("RF") &&
-                    std::all_of(ref.begin(), ref.end(), isUpperAlnum) &&
+                    std::all_of(ref.begin(), ref.end(), IsUpperAlnum) &&
                     platform::IsDigit(ref[2]) && platform::IsDigit(ref[3]);
   if (!qr && !(body && mod97(ref.substr(4) + ref.substr(0, 4)) == 1)) {
     return platform::fail(
@@ -190,9 +190,9 @@ platform::Result<void> CheckCharacters(std::string_view text) {
       return platform::fail(
           fmt::format("not valid UTF-8 (byte 0x{:02X})", static_cast<unsigned char>(text[i])));
     }
-    if (!allowed(r.value)) {
+    if (!Allowed(r.value)) {
       return platform::fail(
-          fmt::format("this character cannot be printed on a QR bill: {}", describe(r.value)));
+          fmt::format("this character cannot be printed on a QR bill: {}", Describe(r.value)));
     }
     i += r.size;
   }
@@ -206,7 +206,7 @@ platform::Result<void> CheckText(std::string_view text, size_t maxLength) {
   return CheckCharacters(text);
 }
 
-std::string NormalizeIBAN(std::string_view iban) { return compactUpper(iban); }
+std::string NormalizeIBAN(std::string_view iban) { return CompactUpper(iban); }
 
 std::string GroupIBAN(std::string_view iban) {
   std::string out;
@@ -223,9 +223,9 @@ platform::Result<void> CheckIBAN(std::string_view entered) {
   for (size_t i = 0; i < iban.size();) {
     const platform::Rune r = platform::DecodeRune(std::string_view(iban).substr(i));
     if (r.size == 0) return platform::fail("not a valid IBAN: not valid UTF-8");
-    if (r.value > 0x7F || !isUpperAlnum(static_cast<char>(r.value))) {
+    if (r.value > 0x7F || !IsUpperAlnum(static_cast<char>(r.value))) {
       return platform::fail(
-          fmt::format("not a valid IBAN: not a letter or digit: {}", describe(r.value)));
+          fmt::format("not a valid IBAN: not a letter or digit: {}", Describe(r.value)));
     }
     i += r.size;
   }
@@ -234,9 +234,9 @@ platform::Result<void> CheckIBAN(std::string_view entered) {
     return platform::fail(
         fmt::format("not a valid IBAN: a QR bill needs an account in CH or LI, not {}", country));
   }
-  if (iban.size() != ibanLength) {
+  if (iban.size() != kIbanLength) {
     return platform::fail(fmt::format("not a valid IBAN: a {} IBAN has {} characters, not {}",
-                                      country, ibanLength, iban.size()));
+                                      country, kIbanLength, iban.size()));
   }
   if (!std::all_of(iban.begin() + 2, iban.begin() + 9, platform::IsDigit)) {
     return platform::fail("not a valid IBAN: characters 3 to 9 must be digits");
@@ -248,19 +248,19 @@ platform::Result<void> CheckIBAN(std::string_view entered) {
 }
 
 bool isQrIBAN(std::string_view iban) {
-  if (!CheckIBAN(iban) || iban.size() != ibanLength) return false;
+  if (!CheckIBAN(iban) || iban.size() != kIbanLength) return false;
   const int institution = std::stoi(std::string(iban.substr(4, 5)));
   return institution >= 30000 && institution <= 31999;
 }
 
-std::string NormalizeCountry(std::string_view country) { return compactUpper(country); }
+std::string NormalizeCountry(std::string_view country) { return CompactUpper(country); }
 
 platform::Result<void> CheckCountry(std::string_view entered) {
   const std::string country = NormalizeCountry(entered);
   bool known = false;
-  if (country.size() == 2 && std::all_of(country.begin(), country.end(), isUpperAlnum)) {
-    for (size_t at = 0; at < countryCodes.size() && !known; at += 3) {
-      known = countryCodes.substr(at, 2) == country;
+  if (country.size() == 2 && std::all_of(country.begin(), country.end(), IsUpperAlnum)) {
+    for (size_t at = 0; at < kCountryCodes.size() && !known; at += 3) {
+      known = kCountryCodes.substr(at, 2) == country;
     }
   }
   if (!known) {
@@ -273,7 +273,7 @@ platform::Result<void> CheckCountry(std::string_view entered) {
 platform::Result<void> CheckParty(const model::Entity& party, Role role) {
   const auto& a = party.Address;
   const partyFields fields{party.Name, a.Street, a.Number, a.ZIPCode, a.Place, a.Country};
-  return checkParty(fields, role == Role::Creditor ? &party.IBAN : nullptr, role);
+  return CheckParty(fields, role == Role::Creditor ? &party.IBAN : nullptr, role);
 }
 
 platform::Result<void> CheckAmount(std::string_view amount) {
@@ -312,23 +312,23 @@ platform::Result<void> CheckInvoice(const Invoice& inv) {
   }
   HB_TRY(CheckParty(Party(inv, Role::Creditor), Role::Creditor));
   HB_TRY(CheckParty(Party(inv, Role::Debtor), Role::Debtor));
-  HB_TRY(checkReference(inv));
-  if (auto ok = CheckText(inv.AdditionalInfo, maxAdditionalInfoLength); !ok) {
-    return invalid("additional information", ok.error());
+  HB_TRY(CheckReference(inv));
+  if (auto ok = CheckText(inv.AdditionalInfo, kMaxAdditionalInfoLength); !ok) {
+    return Invalid("additional information", ok.error());
   }
-  if (inv.Amount == "0.00" && inv.AdditionalInfo != notificationMessage) {
+  if (inv.Amount == "0.00" && inv.AdditionalInfo != kNotificationMessage) {
     return platform::fail(fmt::format(
         "invalid payment data: amount: 0.00 is a notification, which needs the message \"{}\"",
-        notificationMessage));
+        kNotificationMessage));
   }
   return {};
 }
 
 platform::Result<void> CheckPayload(std::string_view payload) {
-  if (const size_t n = CharacterCount(payload); n > maxPayloadLength) {
+  if (const size_t n = CharacterCount(payload); n > kMaxPayloadLength) {
     return platform::fail(
         fmt::format("invalid payment data: the QR code would hold {} characters, more than {}", n,
-                    maxPayloadLength));
+                    kMaxPayloadLength));
   }
   return {};
 }

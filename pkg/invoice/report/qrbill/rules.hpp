@@ -12,17 +12,17 @@ namespace invoice::report::qrbill {
 struct Invoice;
 
 // The longest texts of a structured address, in characters.
-inline constexpr size_t maxNameLength = 70;
-inline constexpr size_t maxStreetLength = 70;
-inline constexpr size_t maxNumberLength = 16;
-inline constexpr size_t maxZIPCodeLength = 16;
-inline constexpr size_t maxPlaceLength = 35;
-inline constexpr size_t maxAdditionalInfoLength = 140;
+inline constexpr size_t kMaxNameLength = 70;
+inline constexpr size_t kMaxStreetLength = 70;
+inline constexpr size_t kMaxNumberLength = 16;
+inline constexpr size_t kMaxZIPCodeLength = 16;
+inline constexpr size_t kMaxPlaceLength = 35;
+inline constexpr size_t kMaxAdditionalInfoLength = 140;
 // The longest payload, in characters.
-inline constexpr size_t maxPayloadLength = 997;
+inline constexpr size_t kMaxPayloadLength = 997;
 
 // The unstructured message of a bill of 0.00, which only notifies.
-inline constexpr std::string_view notificationMessage = "NICHT ZUR ZAHLUNG VERWENDEN";
+inline constexpr std::string_view kNotificationMessage = "NICHT ZUR ZAHLUNG VERWENDEN";
 
 // The ISO 7064 MOD 97-10 remainder of digits and upper-case letters, the
 // letters counting as 10 to 35 (IBAN and creditor reference check digits).
