@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/loopback_test.hpp"
-#include "tests/process.hpp"
+#include "tests/support/loopback.hpp"
+#include "tests/support/process.hpp"
 
 namespace platform {
 namespace {
@@ -32,7 +32,7 @@ TEST(HttpTest, KeepsTheFinalAnswerOfARedirectChain) {
     res.set_header("X-Total-Count", "7");
     res.set_content(req.get_header_value("X-Probe"), "text/plain");
   });
-  const LoopbackServer running(server);
+  const testing_support::LoopbackServer running(server);
   const std::string base = running.url();
 
   const auto response = Send({.URL = base + "/old", .Headers = {"X-Probe: sent"}});
@@ -55,7 +55,7 @@ TEST(HttpTest, SendsTheMethodAndBodyAndRefusesLineBreaksInHeaders) {
   };
   server.Post("/items", record);
   server.Put("/items", record);
-  const LoopbackServer running(server);
+  const testing_support::LoopbackServer running(server);
   const std::string url = running.url() + "/items";
   const std::string large(2 << 20, 'x');
 
@@ -93,7 +93,7 @@ TEST(HttpTest, SendsTheMethodAndBodyAndRefusesLineBreaksInHeaders) {
 }
 
 TEST(HttpTest, TransportFailureShowsTheURLWithoutPassword) {
-  const int port = ClosedLoopbackPort();
+  const int port = testing_support::ClosedLoopbackPort();
   const auto response =
       Send({.URL = "http://hb:hunter2@127.0.0.1:" + std::to_string(port) + "/api"});
   ASSERT_FALSE(response);
@@ -190,7 +190,7 @@ TEST(TlsTest, VerifiesAgainstTheRootsNamedByTheEnvironment) {
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("hello", "text/plain");
   });
-  const LoopbackServer running(server);
+  const testing_support::LoopbackServer running(server);
   const std::string port = std::to_string(running.port());
 
   struct Case {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "tests/process.hpp"
+#include "tests/support/process.hpp"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "pkg/invoice/report/qrbill/payload_testing.hpp"
 #include "platform/ascii.hpp"
 #include "platform/base64.hpp"
-#include "tests/create_world.hpp"
-#include "tests/pdf.hpp"
+#include "tests/support/create_world.hpp"
+#include "tests/support/payload.hpp"
+#include "tests/support/pdf.hpp"
 
 namespace {
 
@@ -122,7 +122,7 @@ TEST(CreateTest, FailuresAfterSetUpDeliverNothing) {
       {"conversion server gone",
        [](World& w) {
          w.config["pdf"]["hostname"] =
-             "http://127.0.0.1:" + std::to_string(platform::ClosedLoopbackPort());
+             "http://127.0.0.1:" + std::to_string(testing_support::ClosedLoopbackPort());
        },
        {"-o", "out.pdf", "request.json"},
        1,

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/create_world.hpp"
+#include "tests/support/create_world.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "tests/process.hpp"
+#include "tests/support/process.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/process.hpp"
+#include "tests/support/process.hpp"
 
 namespace {
 

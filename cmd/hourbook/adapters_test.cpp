@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/loopback_test.hpp"
 #include "platform/timepoint.hpp"
+#include "tests/support/loopback.hpp"
 
 namespace hourbook {
 namespace {
@@ -62,8 +62,8 @@ class StandIns {
  private:
   httplib::Server tracker_;
   httplib::Server converter_;
-  std::optional<platform::LoopbackServer> runningTracker_;
-  std::optional<platform::LoopbackServer> runningConverter_;
+  std::optional<testing_support::LoopbackServer> runningTracker_;
+  std::optional<testing_support::LoopbackServer> runningConverter_;
 };
 
 TEST(AdaptersTest, TheServiceBillsEveryPageThroughTheRealClients) {

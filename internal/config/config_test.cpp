@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/process.hpp"
+#include "tests/support/process.hpp"
 
 namespace config {
 namespace {

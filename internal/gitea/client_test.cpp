@@ -112,7 +112,7 @@ TEST(ClientTest, NewSendsTheTokenOnlyWhenThereIsOne) {
 
 TEST(ClientTest, NewFailsWithoutShowingSecrets) {
   StandIn tracker;
-  const int closed_port = platform::ClosedLoopbackPort();
+  const int closed_port = testing_support::ClosedLoopbackPort();
   const std::string closed = "127.0.0.1:" + std::to_string(closed_port);
   struct Case {
     std::string url;

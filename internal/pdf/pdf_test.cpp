@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/loopback_test.hpp"
+#include "tests/support/loopback.hpp"
 
 namespace pdf {
 namespace {
@@ -177,7 +177,7 @@ class StandIn {
   std::condition_variable release_;
   bool released_ = false;
   bool gaveUp_ = false;
-  std::optional<platform::LoopbackServer> running_;  // last: stops before what handlers use
+  std::optional<testing_support::LoopbackServer> running_;  // last: stops before what handlers use
 };
 
 // Reads the stream to its end in pieces of an odd size; the error, if it broke off.
@@ -308,7 +308,7 @@ TEST(PdfTest, ReturnsBeforeTheBodyHasArrived) {
 
 TEST(PdfTest, FailsBeforeAnAnswer) {
   StandIn server;
-  const int closed_port = platform::ClosedLoopbackPort();
+  const int closed_port = testing_support::ClosedLoopbackPort();
   const std::string closed = "http://127.0.0.1:" + std::to_string(closed_port);
   struct Case {
     const char* name;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/loopback_test.hpp"
+#include "tests/support/loopback.hpp"
 
 namespace standins {
 
@@ -73,7 +73,7 @@ class Gitea {
   httplib::Server server_;
   mutable std::mutex mutex_;
   std::vector<SeenRequest> seen_;
-  std::optional<platform::LoopbackServer> running_;  // last: stops before what handlers use
+  std::optional<testing_support::LoopbackServer> running_;  // last: stops before what handlers use
 };
 
 // Issues closed one after another going back from `newest`, spread in turn

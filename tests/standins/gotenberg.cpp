@@ -4,8 +4,8 @@
 #include <array>
 #include <map>
 
-#include "tests/pdf.hpp"
-#include "tests/process.hpp"
+#include "tests/support/pdf.hpp"
+#include "tests/support/process.hpp"
 
 namespace standins {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/loopback_test.hpp"
+#include "tests/support/loopback.hpp"
 
 namespace standins {
 
@@ -56,7 +56,7 @@ class Gotenberg {
   httplib::Server server_;
   mutable std::mutex mutex_;
   std::vector<std::vector<FormPart>> forms_;
-  std::optional<platform::LoopbackServer> running_;  // last: stops before what handlers use
+  std::optional<testing_support::LoopbackServer> running_;  // last: stops before what handlers use
 };
 
 // What is wrong with a conversion form, or an empty text when nothing is.

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "tests/process.hpp"
 #include "tests/standins/gotenberg.hpp"
 #include "tests/standins/serve.hpp"
+#include "tests/support/process.hpp"
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options{{"port", "0"}, {"break", "none"}};

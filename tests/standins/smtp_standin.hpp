@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/process.hpp"
+#include "tests/support/process.hpp"
 
 namespace testing_support {
 

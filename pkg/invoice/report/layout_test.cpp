@@ -15,8 +15,8 @@
 
 #include "pkg/invoice/report/html.hpp"
 #include "pkg/invoice/report/qrbill/rules.hpp"
-#include "tests/pdf.hpp"
-#include "tests/process.hpp"
+#include "tests/support/pdf.hpp"
+#include "tests/support/process.hpp"
 
 namespace invoice::report {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "pkg/invoice/report/qrbill/invoice.hpp"
-#include "pkg/invoice/report/qrbill/payload_testing.hpp"
+#include "tests/support/payload.hpp"
 
 namespace invoice::report::qrbill {
 namespace {

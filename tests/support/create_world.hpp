@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/timepoint.hpp"
-#include "tests/process.hpp"
 #include "tests/standins/gitea.hpp"
 #include "tests/standins/gotenberg.hpp"
 #include "tests/standins/smtp_standin.hpp"
+#include "tests/support/process.hpp"
 
 namespace create_world {
 

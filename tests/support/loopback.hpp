@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-namespace platform {
+namespace testing_support {
 
 // Runs the server with its handlers already set until destroyed, on the given
 // loopback port or, with 0, on one the system picks.
@@ -49,4 +49,4 @@ inline int ClosedLoopbackPort() {
   return running.port();
 }
 
-}  // namespace platform
+}  // namespace testing_support

@@ -1,9 +1,9 @@
+#include "pkg/invoice/report/resource.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
-
-#include "pkg/invoice/report/resource.hpp"
 
 namespace invoice::report {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/pdf.hpp"
+#include "tests/support/pdf.hpp"
 
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "tests/process.hpp"
+#include "tests/support/process.hpp"
 
 namespace testing_support {
 

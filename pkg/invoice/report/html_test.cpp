@@ -1,3 +1,5 @@
+#include "pkg/invoice/report/html.hpp"
+
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -5,7 +7,6 @@
 #include <chrono>
 #include <string>
 
-#include "pkg/invoice/report/html.hpp"
 #include "pkg/invoice/report/template.hpp"
 
 namespace invoice::report {

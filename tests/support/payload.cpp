@@ -1,4 +1,4 @@
-#include "pkg/invoice/report/qrbill/payload_testing.hpp"
+#include "tests/support/payload.hpp"
 
 #include <fmt/format.h>
 #include <png.h>

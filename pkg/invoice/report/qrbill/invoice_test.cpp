@@ -1,3 +1,5 @@
+#include "pkg/invoice/report/qrbill/invoice.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -6,8 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "pkg/invoice/report/qrbill/invoice.hpp"
-#include "pkg/invoice/report/qrbill/payload_testing.hpp"
+#include "tests/support/payload.hpp"
 
 namespace invoice::report::qrbill {
 namespace {
