@@ -8,6 +8,7 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/ascii.hpp"
 #include "platform/quote.hpp"
 #include "platform/utf8.hpp"
 
@@ -79,8 +80,8 @@ int32_t NextFolded(std::string_view s, size_t& i) {
   return utf8proc_tolower(utf8proc_toupper(c));
 }
 
-// Each byte that starts no valid UTF-8 sequence replaced by U+FFFD, as a
-// string's invalid bytes read.
+// Replaces each byte that does not start a valid UTF-8 sequence with U+FFFD,
+// which is how invalid bytes inside a JSON string are read.
 std::string ReplaceInvalidUTF8(std::string_view s) {
   std::string out;
   out.reserve(s.size() + s.size() / 4);
@@ -159,8 +160,6 @@ class FirstValue {
     Exponent,     // in the exponent's digits
     Literal,      // in true, false or null
   };
-
-  static bool Digit(char c) { return c >= '0' && c <= '9'; }
 
   std::unexpected<Error> Invalid(char c, std::string_view context) const {
     return fail(fmt::format("invalid character {} {}", QuoteChar(c), context));
@@ -287,7 +286,7 @@ class FirstValue {
         }
         return {};
       case State::Integer:
-        if (Digit(c)) return {};
+        if (IsDigit(c)) return {};
         [[fallthrough]];
       case State::Zero:
         if (c == '.') {
@@ -299,11 +298,11 @@ class FirstValue {
         }
         return {};
       case State::Point:
-        if (!Digit(c)) return Invalid(c, "after decimal point in numeric literal");
+        if (!IsDigit(c)) return Invalid(c, "after decimal point in numeric literal");
         state_ = State::Fraction;
         return {};
       case State::Fraction:
-        if (Digit(c)) return {};
+        if (IsDigit(c)) return {};
         if (c == 'e' || c == 'E') {
           state_ = State::E;
         } else {
@@ -317,11 +316,11 @@ class FirstValue {
         }
         [[fallthrough]];
       case State::ESign:
-        if (!Digit(c)) return Invalid(c, "in exponent of numeric literal");
+        if (!IsDigit(c)) return Invalid(c, "in exponent of numeric literal");
         state_ = State::Exponent;
         return {};
       case State::Exponent:
-        if (!Digit(c)) EndNumber(again);
+        if (!IsDigit(c)) EndNumber(again);
         return {};
       case State::Literal:
         if (c != literal_.front()) {

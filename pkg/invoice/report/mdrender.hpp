@@ -9,17 +9,17 @@ namespace invoice::report {
 inline constexpr std::string_view kCheckedBox = R"(<input type="checkbox" checked disabled>)";
 inline constexpr std::string_view kUncheckedBox = R"(<input type="checkbox" disabled>)";
 
-// A rendered description. sanitized: sanitizeHTML would return html as it
-// is (Output in output.hpp says when the writer knows).
+// A rendered description. `sanitized` is true when sanitizeHTML would return
+// `html` unchanged; output.hpp explains when the writer can tell.
 struct Fragment {
   std::string html;
   bool sanitized = false;
 };
 
-// How the writer writes. allowlist: leave out what the allowlist of
-// sanitizeHTML removes from the writer's own markup (a link to another
-// target becomes its text, an image from another source goes, a link's
-// title goes). headingOffset: heading levels moved as offsetHTags moves them.
+// Options of the writer. `allowlist`: leave out of its own markup what the
+// allowlist of sanitizeHTML would remove (a link to another target becomes its
+// text; an image from another source and a link's title are dropped).
+// `headingOffset`: heading levels shifted as offsetHTags shifts them.
 struct Writing {
   bool allowlist = false;
   int headingOffset = 0;
