@@ -45,7 +45,8 @@ std::string Written(const config::Config& c) {
 // a JSON string, roughly), no ten bytes in a row without a blank, apart from
 // the reader's own long words, which the file may hold as well.
 void CheckQuotesNothing(std::string_view file, std::string_view message) {
-  constexpr std::string_view vocabulary = "ill-formed U+D800..U+DBFF U+DC00..U+DFFF fractional";
+  constexpr std::string_view vocabulary =
+      "ill-formed unexpected <uninitialized> U+D800..U+DBFF U+DC00..U+DFFF fractional";
   size_t at = 0;
   while ((at = file.find('"', at)) != file.npos) {
     const size_t end = file.find('"', at + 1);
