@@ -7,9 +7,9 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
-#include <sstream>
 
 #include "fuzz/check.hpp"
+#include "platform/reader.hpp"
 #include "platform/utf8.hpp"
 
 namespace {
@@ -21,10 +21,8 @@ bool operator==(const hourbook::invoiceRequest& a, const hourbook::invoiceReques
 }
 
 platform::Result<hourbook::invoiceRequest> Read(std::string_view text) {
-  std::istringstream in{std::string(text)};
-  auto json = platform::ReadFirstJSON(in);
-  if (!json) return std::unexpected(json.error());
-  return hourbook::FromJSON(*json);
+  platform::StringReader in{std::string(text)};
+  return hourbook::FromJSON(in);
 }
 
 void Fill(FuzzedDataProvider& in, invoice::model::Entity& e) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/quote.hpp"
+
 namespace platform {
 
 namespace {
@@ -17,37 +19,6 @@ std::optional<bool> ParseBool(std::string_view s) {
     if (s == f) return false;
   }
   return std::nullopt;
-}
-
-// Go's %q for the texts an option value can hold.
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\x{:02x}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
+#include "platform/quote.hpp"
 #include "platform/text.hpp"
 #include "platform/tls.hpp"
 #include "platform/url.hpp"
@@ -52,6 +54,25 @@ std::string_view Reason(long status) {
 // Answers that libcurl follows to their Location instead of handing them on.
 bool Followed(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The scheme the URL starts with, as Go's URL parser reads it; empty without one.
+std::string_view SchemeOf(std::string_view url) {
+  const size_t colon = url.find(':');
+  if (colon == url.npos || colon == 0) return {};
+  const std::string_view scheme = url.substr(0, colon);
+  const auto valid = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
+  };
+  if (!std::isalpha(static_cast<unsigned char>(scheme[0])) || !std::ranges::all_of(scheme, valid)) {
+    return {};
+  }
+  return scheme;
+}
+
+bool IsHttpScheme(std::string_view scheme) {
+  return EqualFoldASCII(scheme, "http") || EqualFoldASCII(scheme, "https");
 }
 
 bool ValidMethod(std::string_view method) {
@@ -129,6 +150,12 @@ Result<void> Transfer::setUp(const HttpRequest& request) {
     return fail("HTTP set-up: cannot create a transfer handle");
   }
   url_ = request.URL;
+  // libcurl would guess http for a URL without a scheme and send it, and a
+  // token with it, in the clear.
+  if (const std::string_view scheme = SchemeOf(url_); !IsHttpScheme(scheme)) {
+    return fail(fmt::format("{} {}: unsupported protocol scheme {}", request.Method,
+                            RedactURL(url_), Quote(scheme)));
+  }
 
   for (const std::string& header : request.Headers) {
     // A value with a line break would smuggle in header lines of its own.
@@ -305,6 +332,8 @@ std::optional<std::string_view> HttpHead::Header(std::string_view name) const {
 }
 
 Result<void> CheckURL(std::string_view url) {
+  // Other schemes form a request that sending refuses.
+  if (!IsHttpScheme(SchemeOf(url))) return {};
   CURLU* parsed = curl_url();
   if (parsed == nullptr) return fail("URL set-up: out of memory");
   const CURLUcode code = curl_url_set(parsed, CURLUPART_URL, std::string(url).c_str(), 0);

@@ -32,4 +32,24 @@ class StringReader final : public Reader {
   size_t offset_ = 0;
 };
 
+// A file read through its own descriptor, closed with the reader.
+class FileReader final : public Reader {
+ public:
+  // Opens the file at path for reading; fails with "open PATH: reason".
+  static Result<FileReader> Open(const std::string& path);
+
+  FileReader(FileReader&& other) noexcept;
+  FileReader& operator=(FileReader&&) = delete;
+  ~FileReader() override;
+
+  // Fails with "read PATH: reason", for instance when the path is a directory.
+  Result<size_t> Read(std::span<char> buffer) override;
+
+ private:
+  FileReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  int fd_;
+  std::string path_;
+};
+
 }  // namespace platform

@@ -12,10 +12,18 @@ namespace platform {
 namespace chr = std::chrono;
 
 CivilTime Civil(const Time& t) {
-  const auto shown = t.instant + t.offset;
-  const auto day = chr::floor<chr::days>(shown);
-  const chr::year_month_day ymd{day};
-  const auto in_day = shown - day;
+  // Integer division on the count: a whole day near the ends of the
+  // nanosecond range does not fit in nanoseconds itself.
+  const int64_t ns = (t.instant + t.offset).time_since_epoch().count();
+  constexpr int64_t kDay = int64_t{86400} * 1'000'000'000;
+  int64_t days = ns / kDay;
+  int64_t rest = ns % kDay;
+  if (rest < 0) {
+    rest += kDay;
+    --days;
+  }
+  const chr::year_month_day ymd{chr::sys_days{chr::days{days}}};
+  const chr::nanoseconds in_day{rest};
   const auto secs = chr::floor<chr::seconds>(in_day);
   return CivilTime{
       .year = static_cast<int>(ymd.year()),

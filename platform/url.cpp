@@ -30,7 +30,7 @@ std::string Escape(std::string_view text, Keep keep, bool plus_for_blank) {
 }  // namespace
 
 std::string PathEscape(std::string_view segment) {
-  constexpr std::string_view kSubDelims = "$&+,=:@";
+  constexpr std::string_view kSubDelims = "$&+=:@";
   return Escape(
       segment, [&](char c) { return Unreserved(c) || kSubDelims.find(c) != kSubDelims.npos; },
       false);

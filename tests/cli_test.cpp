@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/process.hpp"
 
 namespace {
@@ -35,6 +37,7 @@ TEST(CommandLineTest, DispatchOptionsAndRequestFile) {
   dir.Write("text-duration.json", R"({"DurationThreshold":"1h"})");
   dir.Write("bad-repo.json", R"({"Repos":["acme/a","acme-b"]})");
   dir.Write("valid.json", kRequest);
+  std::filesystem::create_directory(dir.path() + "/folder.json");
 
   const Case cases[] = {
       {{}, 0, "", ""},
@@ -58,6 +61,10 @@ TEST(CommandLineTest, DispatchOptionsAndRequestFile) {
            "can't open file: missing.json open missing.json: No such file or directory\n$"},
       {{"create", "--", "-email"}, 1, "", "^" + kStamp + "can't open file: -email .*\n$"},
       {{"create", "empty.json"}, 1, "", "^" + kStamp + "can't parse file: empty.json .+\n$"},
+      {{"create", "folder.json"},
+       1,
+       "",
+       "^" + kStamp + "can't parse file: folder.json read folder.json: Is a directory\n$"},
       {{"create", "text-duration.json"},
        1,
        "",

@@ -2,14 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 
 #include "platform/fatal.hpp"
-#include "platform/jsonbind.hpp"
+#include "platform/reader.hpp"
 
 namespace hourbook {
 
@@ -19,14 +16,9 @@ invoiceRequest parseRequest(Arguments arguments) {
     std::exit(1);
   }
   const std::string& name = arguments.front();
-  std::ifstream file(name, std::ios::binary);
-  if (!file) {
-    platform::Fatal(
-        fmt::format("can't open file: {} open {}: {}", name, name, std::strerror(errno)));
-  }
-  auto json = platform::ReadFirstJSON(file);
-  if (!json) platform::Fatal(fmt::format("can't parse file: {} {}", name, json.error().message));
-  auto request = FromJSON(*json);
+  auto file = platform::FileReader::Open(name);
+  if (!file) platform::Fatal(fmt::format("can't open file: {} {}", name, file.error().message));
+  auto request = FromJSON(*file);
   if (!request) {
     platform::Fatal(fmt::format("can't parse file: {} {}", name, request.error().message));
   }

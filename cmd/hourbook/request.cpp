@@ -16,14 +16,40 @@
 #include "internal/ask/duration.hpp"
 #include "internal/ask/number.hpp"
 #include "platform/fatal.hpp"
+#include "platform/jsonbind.hpp"
 #include "platform/jsonwrite.hpp"
 
 namespace hourbook {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kRequestKeys = {
-    "Repos", "Creditor", "Debtor", "MailTo", "DurationThreshold", "HourlyRate"};
+using platform::JsonMember;
+using platform::JsonValue;
+using platform::ReadMember;
+using platform::Result;
+
+constexpr std::array<JsonMember<invoiceRequest>, 6> kRequestMembers{{
+    {"Repos", ReadMember<&invoiceRequest::Repos>},
+    {"Creditor",
+     [](JsonValue& value, invoiceRequest& r, std::string_view key) {
+       return invoice::model::ReadJSON(value, r.Creditor, key);
+     }},
+    {"Debtor",
+     [](JsonValue& value, invoiceRequest& r, std::string_view key) {
+       return platform::ReadOptional(value, r.Debtor, [&](JsonValue& v, invoice::model::Entity& e) {
+         return invoice::model::ReadJSON(v, e, key);
+       });
+     }},
+    {"MailTo", ReadMember<&invoiceRequest::MailTo>},
+    {"DurationThreshold",
+     [](JsonValue& value, invoiceRequest& r, std::string_view key) -> Result<void> {
+       int64_t nanoseconds = r.DurationThreshold.count();
+       HB_TRY(platform::ReadInteger(value, nanoseconds, key));
+       r.DurationThreshold = platform::Duration{nanoseconds};
+       return {};
+     }},
+    {"HourlyRate", ReadMember<&invoiceRequest::HourlyRate>},
+}};
 
 // The questions about a party, in the order asked of the creditor and the
 // debtor; role begins each question, number is the house number's wording.
@@ -130,35 +156,11 @@ std::string ToJSON(const invoiceRequest& r) {
   return out.text() + "\n";
 }
 
-platform::Result<invoiceRequest> FromJSON(const platform::Json& value) {
+platform::Result<invoiceRequest> FromJSON(platform::Reader& in) {
   invoiceRequest r;
-  auto bound = platform::BindObject(
-      value, kRequestKeys, [&](size_t i, const platform::Json& v) -> platform::Result<void> {
-        switch (i) {
-          case 0:
-            return platform::ReadTextList(v, r.Repos, "Repos");
-          case 1:
-            return invoice::model::ReadJSON(v, r.Creditor, "Creditor");
-          case 2:
-            if (v.is_null()) {
-              r.Debtor.reset();
-              return {};
-            }
-            if (!r.Debtor) r.Debtor.emplace();
-            return invoice::model::ReadJSON(v, *r.Debtor, "Debtor");
-          case 3:
-            return platform::ReadText(v, r.MailTo, "MailTo");
-          case 4: {
-            int64_t nanoseconds = r.DurationThreshold.count();
-            HB_TRY(platform::ReadInteger(v, nanoseconds, "DurationThreshold"));
-            r.DurationThreshold = platform::Duration{nanoseconds};
-            return {};
-          }
-          default:
-            return platform::ReadNumber(v, r.HourlyRate, "HourlyRate");
-        }
-      });
-  if (!bound) return std::unexpected(bound.error());
+  HB_TRY(platform::ReadFirstJSON(in, [&](JsonValue& value) {
+    return platform::ReadObject(value, r, kRequestMembers, "the file");
+  }));
   return r;
 }
 

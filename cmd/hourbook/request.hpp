@@ -10,7 +10,7 @@
 #include "pkg/invoice/model/model.hpp"
 #include "pkg/invoice/resource.hpp"
 #include "platform/error.hpp"
-#include "platform/jsonbind.hpp"
+#include "platform/reader.hpp"
 #include "platform/timepoint.hpp"
 
 namespace hourbook {
@@ -33,8 +33,8 @@ struct invoiceRequest {
 // JSON form (a rate that is not a finite number).
 std::string ToJSON(const invoiceRequest& request);
 
-// Reads a request from a JSON value over a zero-valued record.
-platform::Result<invoiceRequest> FromJSON(const platform::Json& value);
+// Reads the first JSON value of the source into a zero-valued request.
+platform::Result<invoiceRequest> FromJSON(platform::Reader& in);
 
 // The request command: asks the questionnaire and writes the request file.
 void request(Arguments arguments, std::any& config);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
 namespace hourbook {
 namespace {
@@ -28,10 +27,8 @@ invoiceRequest Sample() {
 }
 
 platform::Result<invoiceRequest> Read(const std::string& text) {
-  std::istringstream in(text);
-  auto json = platform::ReadFirstJSON(in);
-  if (!json) return std::unexpected(json.error());
-  return FromJSON(*json);
+  platform::StringReader in(text);
+  return FromJSON(in);
 }
 
 TEST(RequestFileTest, WritesOneCompactLineInKeyOrder) {
@@ -87,6 +84,68 @@ TEST(RequestFileTest, ReadingRules) {
   ASSERT_TRUE(no_debtor);
   EXPECT_FALSE(no_debtor->Debtor);
   EXPECT_EQ(no_debtor->Creditor, invoice::model::Entity{});
+}
+
+TEST(RequestFileTest, RepeatedKeysAreReadOverWhatCameBefore) {
+  using invoice::model::Address;
+  using invoice::model::Entity;
+  struct Case {
+    const char* name;
+    std::string text;
+    Entity creditor;
+    std::optional<Entity> debtor;
+    std::string mail_to;
+  };
+  const Case cases[] = {
+      {"party repeated exactly",
+       R"({"Creditor":{"name":"A","contact":"C"},"Creditor":{"name":"B"}})",
+       {.Name = "B", .Address = {}, .Contact = "C", .IBAN = ""},
+       std::nullopt,
+       ""},
+      {"party in another case",
+       R"({"Creditor":{"name":"A","contact":"C"},"creditor":{"name":"B"}})",
+       {.Name = "B", .Address = {}, .Contact = "C", .IBAN = ""},
+       std::nullopt,
+       ""},
+      {"address repeated exactly",
+       R"({"Creditor":{"Address":{"street":"S","place":"P"},"Address":{"street":"T"}}})",
+       {.Name = "",
+        .Address = {.Street = "T", .Number = "", .ZIPCode = "", .Place = "P", .Country = ""},
+        .Contact = "",
+        .IBAN = ""},
+       std::nullopt,
+       ""},
+      {"address field repeated",
+       R"({"Creditor":{"Address":{"place":"P","PLACE":"Q","place":"R"}}})",
+       {.Name = "",
+        .Address = {.Street = "", .Number = "", .ZIPCode = "", .Place = "R", .Country = ""},
+        .Contact = "",
+        .IBAN = ""},
+       std::nullopt,
+       ""},
+      {"debtor repeated, then dropped, then given again",
+       R"({"Debtor":{"name":"D","iban":"I"},"Debtor":{"contact":"K"}})",
+       {},
+       Entity{.Name = "D", .Address = {}, .Contact = "K", .IBAN = "I"},
+       ""},
+      {"debtor dropped and given again",
+       R"({"Debtor":{"name":"D"},"Debtor":null,"Debtor":{"contact":"K"}})",
+       {},
+       Entity{.Name = "", .Address = {}, .Contact = "K", .IBAN = ""},
+       ""},
+      {"three spellings, the last wins",
+       R"({"MailTo":"a","mailto":"b","MailTo":"c"})",
+       {},
+       std::nullopt,
+       "c"},
+  };
+  for (const auto& c : cases) {
+    auto read = Read(c.text);
+    ASSERT_TRUE(read) << c.name << ": " << read.error().message;
+    EXPECT_EQ(read->Creditor, c.creditor) << c.name;
+    EXPECT_EQ(read->Debtor, c.debtor) << c.name;
+    EXPECT_EQ(read->MailTo, c.mail_to) << c.name;
+  }
 }
 
 TEST(RequestFileTest, RefusesWhatIsNoRequest) {

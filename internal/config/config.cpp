@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "platform/jsonbind.hpp"
 #include "platform/path.hpp"
@@ -17,7 +16,8 @@ namespace config {
 
 namespace {
 
-using platform::Json;
+using platform::JsonMember;
+using platform::JsonValue;
 using platform::Result;
 
 // One text setting: its JSON key in its section and its environment variable.
@@ -44,71 +44,36 @@ constexpr std::array<Text, 2> kGitea = {{
     {"token", "GITEA_TOKEN", [](Config& c) -> std::string& { return c.Gitea.Token; }},
 }};
 
-constexpr std::array<std::string_view, 3> kSections = {"email", "pdf", "gitea"};
-constexpr std::array<std::string_view, 2> kEmail = {"SMTP", kFrom.key};
-
+// Reads the members of a section that name texts of the table, in the order
+// written; others are skipped.
 template <size_t N>
-Result<void> BindTexts(const Json& object, const std::array<Text, N>& texts, Config& c,
+Result<void> ReadTexts(JsonValue& object, const std::array<Text, N>& texts, Config& c,
                        std::string_view what) {
-  std::array<std::string_view, N> keys;
-  for (size_t i = 0; i < N; ++i) keys[i] = texts[i].key;
-  return platform::BindObject(
-      object, keys,
-      [&](size_t i, const Json& value) {
-        return platform::ReadText(value, texts[i].field(c), texts[i].key);
-      },
-      what);
+  return platform::ForEachMember(object, what,
+                                 [&](std::string_view key, JsonValue& value) -> Result<void> {
+                                   const Text* text = platform::MatchMember<Text>(texts, key);
+                                   if (text == nullptr) return {};
+                                   return platform::ReadText(value, text->field(c), text->key);
+                                 });
 }
 
-Result<void> Bind(const Json& file, Config& c) {
-  return platform::BindObject(file, kSections, [&](size_t section, const Json& value) {
-    switch (section) {
-      case 0:
-        return platform::BindObject(
-            value, kEmail,
-            [&](size_t i, const Json& v) {
-              if (i == 0) return BindTexts(v, kSMTP, c, "SMTP");
-              return platform::ReadText(v, kFrom.field(c), kFrom.key);
-            },
-            "email");
-      case 1:
-        return BindTexts(value, kPDF, c, "pdf");
-      default:
-        return BindTexts(value, kGitea, c, "gitea");
-    }
-  });
-}
+constexpr std::array<JsonMember<Config>, 2> kEmail{{
+    {"SMTP", [](JsonValue& value, Config& c,
+                std::string_view key) { return ReadTexts(value, kSMTP, c, key); }},
+    {kFrom.key,
+     [](JsonValue& value, Config& c, std::string_view key) {
+       return platform::ReadText(value, kFrom.field(c), key);
+     }},
+}};
 
-// The reader quotes the text where it stopped ("; last read: '...'"), which
-// may be part of a password or token, and may name the token it expected
-// after it. The quoted text may hold anything, "expected" too: only a known
-// token name at the very end is kept.
-std::string WithoutQuotedInput(std::string message) {
-  // A number beyond a double is quoted too.
-  if (message.starts_with("number overflow parsing '")) return "number overflow";
-  const size_t start = message.find("; last read: '");
-  if (start == std::string::npos) return message;
-  static constexpr std::string_view kTokens[] = {"'[', '{', or a literal",
-                                                 "end of input",
-                                                 "string literal",
-                                                 "number literal",
-                                                 "true literal",
-                                                 "false literal",
-                                                 "null literal",
-                                                 "'['",
-                                                 "'{'",
-                                                 "']'",
-                                                 "'}'",
-                                                 "':'",
-                                                 "','"};
-  for (std::string_view token : kTokens) {
-    const std::string tail = fmt::format("'; expected {}", token);
-    if (message.size() - start > tail.size() && message.ends_with(tail)) {
-      return message.substr(0, start) + message.substr(message.size() - tail.size() + 1);
-    }
-  }
-  return message.substr(0, start);
-}
+constexpr std::array<JsonMember<Config>, 3> kSections{{
+    {"email", [](JsonValue& value, Config& c,
+                 std::string_view key) { return platform::ReadObject(value, c, kEmail, key); }},
+    {"pdf", [](JsonValue& value, Config& c,
+               std::string_view key) { return ReadTexts(value, kPDF, c, key); }},
+    {"gitea", [](JsonValue& value, Config& c,
+                 std::string_view key) { return ReadTexts(value, kGitea, c, key); }},
+}};
 
 // The whole file, or nothing when there is none.
 Result<std::optional<std::string>> ReadFile(const std::string& path) {
@@ -134,13 +99,12 @@ Result<std::optional<std::string>> ReadFile(const std::string& path) {
   return text;
 }
 
-Result<void> Decode(const std::string& text, Config& c) {
-  // Only the first value counts; a file without one ends before it.
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return platform::fail("EOF");
-  std::istringstream in(text);
-  auto file = platform::ReadFirstJSON(in);
-  if (!file) return platform::fail(WithoutQuotedInput(std::move(file.error().message)));
-  return Bind(*file, c);
+// Only the first value counts; a file without one fails with "EOF". No
+// error text quotes the file beyond one character.
+Result<void> Decode(std::string text, Config& c) {
+  platform::StringReader in(std::move(text));
+  return platform::ReadFirstJSON(
+      in, [&](JsonValue& file) { return platform::ReadObject(file, c, kSections, "the file"); });
 }
 
 void Override(const Text& text, Config& c) {
@@ -167,8 +131,8 @@ std::string FilePath(std::string_view dir) {
 
 Result<Config> Load(const std::string& path) {
   Config c;
-  const auto text = HB_TRY(ReadFile(path));
-  if (text) HB_TRY(Decode(*text, c));
+  auto text = HB_TRY(ReadFile(path));
+  if (text) HB_TRY(Decode(std::move(*text), c));
   for (const Text& t : kSMTP) Override(t, c);
   Override(kFrom, c);
   for (const Text& t : kPDF) Override(t, c);

@@ -146,6 +146,16 @@ TEST_F(Environment, FindsAndLoadsTheConfiguration) {
        WithHostname("http://g")},
       {"a later key wins", xdg, at_xdg, File::kText,
        R"({"pdf": {"hostname": "http://a", "HOSTNAME": "http://b"}})", WithHostname("http://b")},
+      {"a repeated section is read over the first", xdg, at_xdg, File::kText,
+       R"({"gitea": {"url": "https://a", "token": "tok"}, "gitea": {"url": "https://b"},
+         "Gitea": {"URL": "https://git.example.ch"}})",
+       [] {
+         Config c;
+         c.Gitea = {.URL = "https://git.example.ch", .Token = "tok"};
+         return c;
+       }()},
+      {"broken JSON, told as the reader sees it", xdg, at_xdg, File::kText,
+       R"({"pdf": {"hostname": }})", fail("invalid character '}' looking for beginning of value")},
       {"only the first value counts", xdg, at_xdg, File::kText,
        R"({"pdf": {"hostname": "http://g"}} {"pdf": 1} trailing)", WithHostname("http://g")},
       {"environment over the file", With(xdg, {{"PDF_HOSTNAME", "http://env:3000"}}), at_xdg,
@@ -203,14 +213,17 @@ TEST_F(Environment, ErrorsNeverShowSecrets) {
            R"({"gitea": {"token": "hunter2"})",
            R"({"gitea": {"token": "hunter2" "url": ""}})",
            R"({"gitea": {"token": hunter2}})",
-           // "expected" inside the quoted text, before an ill-formed byte.
-           "{\"gitea\": {\"token\": \"'; expected hunter2\xfe\"}}",
        }) {
     const auto config = Load(root.Write("config.json", content));
     ASSERT_FALSE(config) << content;
     EXPECT_THAT(config.error().message, ::testing::Not(::testing::HasSubstr("hunter")))
         << config.error().message;
   }
+  // An ill-formed byte in a text reads as U+FFFD rather than failing.
+  const auto replaced =
+      Load(root.Write("config.json", "{\"gitea\": {\"token\": \"hunter2\xfe\"}}"));
+  ASSERT_TRUE(replaced) << replaced.error().message;
+  EXPECT_EQ(replaced->Gitea.Token, "hunter2\uFFFD");
   // A number beyond a double.
   const auto overflow = Load(root.Write("config.json", R"({"gitea": {"token": 31415926e999}})"));
   ASSERT_FALSE(overflow);

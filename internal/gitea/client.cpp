@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <iterator>
@@ -76,20 +77,56 @@ bool Older(const Version& a, const Version& b) {
   return a.prerelease && !b.prerelease;
 }
 
+struct Message {
+  std::string message;
+};
+constexpr std::array<platform::JsonMember<Message>, 1> kMessageMembers{{
+    {"message", platform::ReadMember<&Message::message>},
+}};
+
+struct VersionAnswer {
+  std::string version;
+};
+constexpr std::array<platform::JsonMember<VersionAnswer>, 1> kVersionMembers{{
+    {"version", platform::ReadMember<&VersionAnswer::version>},
+}};
+
 // The answer's JSON "message" where it has a non-empty one, else its status line.
 std::string ErrorText(const platform::HttpResponse& response) {
-  if (auto body = platform::ParseJSON(response.Body); body && body->is_object()) {
-    const auto it = body->find("message");
-    if (it != body->end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
-      return it->get<std::string>();
-    }
-  }
-  return response.StatusLine;
+  Message m;
+  const auto read = platform::ParseJSON(response.Body, [&](platform::JsonValue& body) {
+    return platform::ReadObject(body, m, kMessageMembers, "the answer");
+  });
+  return read && !m.message.empty() ? m.message : response.StatusLine;
+}
+
+// Whether the URL begins with http:// or https://, the scheme in any letter case.
+bool HttpScheme(std::string_view url) {
+  const size_t end = url.find("://");
+  if (end == url.npos) return false;
+  const std::string_view scheme = url.substr(0, end);
+  return platform::EqualFold(scheme, "http") || platform::EqualFold(scheme, "https");
+}
+
+// A character that would end or split a header line.
+bool HeaderBreaking(char c) {
+  return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f;
 }
 
 }  // namespace
 
 Result<Client> Client::New(std::string_view url, std::string token) {
+  if (!HttpScheme(url)) {
+    // Not shown: without a scheme, user information in it cannot be told apart.
+    return fail(
+        "the tracker URL (GITEA_URL, or \"url\" under \"gitea\" in the configuration) must "
+        "begin with http:// or https://");
+  }
+  if (std::ranges::any_of(token, HeaderBreaking)) {
+    return fail(
+        "the tracker token (GITEA_TOKEN, or \"token\" under \"gitea\" in the "
+        "configuration) holds a control character");
+  }
   if (url.ends_with('/')) url.remove_suffix(1);
   Client client{std::string(url), std::move(token)};
   HB_TRY(client.checkVersion());
@@ -98,14 +135,16 @@ Result<Client> Client::New(std::string_view url, std::string token) {
 
 Result<void> Client::checkVersion() {
   const auto response = HB_TRY(get("/version", false));
-  const auto body = HB_TRY(platform::ParseJSON(response.Body));
-  if (body.is_object()) {
-    const auto it = body.find("version");
-    if (it != body.end() && it->is_string()) version_ = it->get<std::string>();
+  VersionAnswer answer;
+  HB_TRY(platform::ParseJSON(response.Body, [&](platform::JsonValue& body) {
+    return platform::ReadObject(body, answer, kVersionMembers, "the version answer");
+  }));
+  version_ = std::move(answer.version);
+  if (platform::TrimSpace(version_).empty()) {
+    return fail(fmt::format("Malformed version: {}", version_));
   }
-  const std::string_view text = platform::TrimSpace(version_);
-  if (text.empty()) return fail(fmt::format("Malformed version: {}", version_));
-  const auto version = ParseVersion(text);
+  // Blanks around the number are no version either.
+  const auto version = ParseVersion(version_);
   if (!version) return fail(fmt::format("unknown version: {}", version_));
   if (Older(*version, *ParseVersion(kMinimumVersion))) {
     return fail(fmt::format("gitea server at {} is older than {}", platform::RedactURL(url_),

@@ -191,6 +191,9 @@ TEST(ClientTest, NewChecksTheServerVersion) {
       {"1.11.0-rc1", older},
       {"", "Malformed version: "},
       {" ", "Malformed version:  "},
+      {"\t\r\n", "Malformed version: \t\r\n"},
+      {" 1.21.4", "unknown version:  1.21.4"},
+      {"1.21.4\n", "unknown version: 1.21.4\n"},
       {"nightly", "unknown version: nightly"},
       {"1.x.0", "unknown version: 1.x.0"},
       {"1..0", "unknown version: 1..0"},
@@ -245,6 +248,45 @@ TEST(ClientTest, NewFailsWithoutShowingSecrets) {
   }
 }
 
+TEST(ClientTest, NewRefusesUnsafeSettingsBeforeAnyRequest) {
+  StandIn tracker;
+  const std::string host = "127.0.0.1:" + std::to_string(tracker.port());
+  const std::string scheme =
+      "the tracker URL (GITEA_URL, or \"url\" under \"gitea\" in the configuration) must begin "
+      "with http:// or https://";
+  const std::string control =
+      "the tracker token (GITEA_TOKEN, or \"token\" under \"gitea\" in the configuration) holds "
+      "a control character";
+  struct Case {
+    std::string url;
+    std::string token;
+    std::string error;
+  };
+  const Case cases[] = {
+      {host, kToken, scheme},
+      {"localhost:" + std::to_string(tracker.port()), kToken, scheme},
+      {"ftp://" + host, kToken, scheme},
+      {"//" + host, kToken, scheme},
+      {"hb:hunter2@" + host, kToken, scheme},
+      {tracker.url(), std::string(kToken) + "\r\nX-Injected: 1", control},
+      {tracker.url(), std::string(kToken) + "\n", control},
+      {tracker.url(), std::string("a\0b", 3), control},
+      {tracker.url(), "a\x1f", control},
+      {tracker.url(), "a\x7f", control},
+  };
+  for (const auto& c : cases) {
+    const auto client = Client::New(c.url, c.token);
+    ASSERT_FALSE(client) << c.url;
+    EXPECT_EQ(client.error().message, c.error);
+  }
+  EXPECT_THAT(tracker.seen(), ::testing::IsEmpty());
+
+  // A tab is no line break; HTTP and HTTPS in capitals are the same schemes.
+  EXPECT_EQ(Client::New(tracker.url(), "a\tb").error().message,
+            "invalid username, password or token");
+  EXPECT_TRUE(Client::New("HTTP://" + host, kToken));
+}
+
 TEST(ClientTest, ListSendsPathHeadersAndQueryInOrder) {
   StandIn tracker;
   tracker.repos["acme"] = {};
@@ -258,7 +300,7 @@ TEST(ClientTest, ListSendsPathHeadersAndQueryInOrder) {
       .Before = At("2025-03-05T10:00:00Z"),
   };
   ASSERT_TRUE(client.ListRepoIssues("acme", "website", options));
-  EXPECT_EQ(client.ListRepoIssues("ac me", "web+site", options).error().message,
+  EXPECT_EQ(client.ListRepoIssues("ac me", "web+site,1", options).error().message,
             "The target couldn't be found.");
 
   const auto seen = tracker.seen();
@@ -269,7 +311,7 @@ TEST(ClientTest, ListSendsPathHeadersAndQueryInOrder) {
   EXPECT_EQ(seen[1].line, "GET /api/v1/repos/acme/website/issues" + query);
   EXPECT_EQ(seen[1].authorization, std::string("token ") + kToken);
   EXPECT_EQ(seen[1].content_type, "application/json");
-  EXPECT_EQ(seen[2].line, "GET /api/v1/repos/ac%20me/web+site/issues" + query);
+  EXPECT_EQ(seen[2].line, "GET /api/v1/repos/ac%20me/web+site%2C1/issues" + query);
 
   EXPECT_TRUE(client.ListRepoIssues("acme", "website", {}));
   EXPECT_EQ(tracker.seen().back().line,
@@ -400,15 +442,26 @@ TEST(DecodeIssuesTest, ReadsTheFieldsThatMatter) {
   EXPECT_EQ((*issues)[2], third);
   EXPECT_EQ((*issues)[3], Issue{});
   EXPECT_THAT(DecodeIssues("null").value(), ::testing::IsEmpty());
+
+  // Members in the order written, repeats included, keys in any letter case.
+  const auto repeated = DecodeIssues(
+      R"([{"Number":3,"number":4,"TITLE":"t","repository":{"name":"a"},"Repository":{"id":2}}])");
+  ASSERT_TRUE(repeated) << repeated.error().message;
+  EXPECT_EQ(repeated->at(0),
+            (Issue{.Index = 4, .Title = "t", .Body = "", .Closed = {}, .Repository = {{"a"}}}));
 }
 
 TEST(DecodeIssuesTest, RejectsWrongShapes) {
-  for (const char* text : {"", "<html>", R"({"number": 1})", "[1]", R"([{"number": "1"}])",
-                           R"([{"number": 1.5}])", R"([{"number": 9223372036854775808}])",
-                           R"([{"title": 7}])", R"([{"closed_at": "yesterday"}])",
-                           R"([{"repository": "website"}])", R"([{"repository": {"name": 1}}])"}) {
+  for (const char* text :
+       {"", "<html>", R"({"number": 1})", "[1]", R"([{"number": "1"}])", R"([{"number": 1.5}])",
+        R"([{"number": 9223372036854775808}])", R"([{"title": 7}])",
+        R"([{"closed_at": "yesterday"}])", R"([{"repository": "website"}])",
+        R"([{"repository": {"name": 1}}])", "[{\"number\": 1}", "[{\"number\": 1}] []"}) {
     EXPECT_FALSE(DecodeIssues(text)) << text;
   }
+  const std::string deep(100000, '[');
+  EXPECT_FALSE(DecodeIssues(deep + std::string(100000, ']')));
+  EXPECT_FALSE(DecodeIssues("[{\"number\":" + deep + "}]"));
 }
 
 }  // namespace

@@ -324,6 +324,12 @@ TEST(PdfTest, FailsBeforeAnAnswer) {
        "request sending failed: POST http://hb:xxxxx@127.0.0.1:"},
       {"not a URL", "http://[::1", kDocument, "creating request: "},
       {"unsupported scheme", "ftp://127.0.0.1", kDocument, "request sending failed: "},
+      {"no scheme", "127.0.0.1:" + std::to_string(server.port()), kDocument,
+       "request sending failed: POST 127.0.0.1:" + std::to_string(server.port()) +
+           "/forms/chromium/convert/html: unsupported protocol scheme \"\""},
+      {"host and port without scheme", "localhost:" + std::to_string(server.port()), kDocument,
+       "request sending failed: POST localhost:" + std::to_string(server.port()) +
+           "/forms/chromium/convert/html: unsupported protocol scheme \"localhost\""},
   };
   for (const Case& c : cases) {
     const auto document = New(c.hostname).value().HtmlToPdf(c.html);

@@ -6,22 +6,39 @@ namespace invoice::model {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kAddressKeys = {"street", "number", "zipCode", "place",
-                                                          "country"};
-constexpr std::array<std::string_view, 4> kEntityKeys = {"name", "Address", "contact", "iban"};
+// The address fields with their keys, in the order they are written.
+struct AddressField {
+  std::string_view key;
+  std::string Address::*field;
+};
+constexpr std::array<AddressField, 5> kAddressFields{{
+    {"street", &Address::Street},
+    {"number", &Address::Number},
+    {"zipCode", &Address::ZIPCode},
+    {"place", &Address::Place},
+    {"country", &Address::Country},
+}};
 
-// The address fields in the order of kAddressKeys.
-constexpr std::array<std::string Address::*, 5> kAddressFields = {
-    &Address::Street, &Address::Number, &Address::ZIPCode, &Address::Place, &Address::Country};
+using platform::JsonMember;
+using platform::JsonValue;
+using platform::ReadMember;
 
-platform::Result<void> ReadAddress(const platform::Json& value, Address& address) {
-  return platform::BindObject(
-      value, kAddressKeys,
-      [&](size_t i, const platform::Json& v) {
-        return platform::ReadText(v, address.*kAddressFields[i], kAddressKeys[i]);
-      },
-      "Address");
+platform::Result<void> ReadAddress(JsonValue& value, Address& address, std::string_view what) {
+  return platform::ForEachMember(
+      value, what, [&](std::string_view key, JsonValue& v) -> platform::Result<void> {
+        const AddressField* f = platform::MatchMember<AddressField>(kAddressFields, key);
+        if (f == nullptr) return {};
+        return platform::ReadText(v, address.*f->field, f->key);
+      });
 }
+
+constexpr std::array<JsonMember<Entity>, 4> kEntityMembers{{
+    {"name", ReadMember<&Entity::Name>},
+    {"Address", [](JsonValue& value, Entity& entity,
+                   std::string_view key) { return ReadAddress(value, entity.Address, key); }},
+    {"contact", ReadMember<&Entity::Contact>},
+    {"iban", ReadMember<&Entity::IBAN>},
+}};
 
 }  // namespace
 
@@ -29,32 +46,15 @@ void WriteJSON(platform::JsonWriter& out, const Entity& entity) {
   out.BeginObject();
   out.Key("name").String(entity.Name);
   out.Key("Address").BeginObject();
-  for (size_t i = 0; i < kAddressKeys.size(); ++i) {
-    out.Key(kAddressKeys[i]).String(entity.Address.*kAddressFields[i]);
-  }
+  for (const AddressField& f : kAddressFields) out.Key(f.key).String(entity.Address.*f.field);
   out.EndObject();
   out.Key("contact").String(entity.Contact);
   if (!entity.IBAN.empty()) out.Key("iban").String(entity.IBAN);
   out.EndObject();
 }
 
-platform::Result<void> ReadJSON(const platform::Json& value, Entity& entity,
-                                std::string_view what) {
-  return platform::BindObject(
-      value, kEntityKeys,
-      [&](size_t i, const platform::Json& v) -> platform::Result<void> {
-        switch (i) {
-          case 0:
-            return platform::ReadText(v, entity.Name, "name");
-          case 1:
-            return ReadAddress(v, entity.Address);
-          case 2:
-            return platform::ReadText(v, entity.Contact, "contact");
-          default:
-            return platform::ReadText(v, entity.IBAN, "iban");
-        }
-      },
-      what);
+platform::Result<void> ReadJSON(JsonValue& value, Entity& entity, std::string_view what) {
+  return platform::ReadObject(value, entity, kEntityMembers, what);
 }
 
 }  // namespace invoice::model

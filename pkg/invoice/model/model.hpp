@@ -33,6 +33,6 @@ struct Entity {
 void WriteJSON(platform::JsonWriter& out, const Entity& entity);
 
 // Reads a party object over the record (keys matched as the request file reads them).
-platform::Result<void> ReadJSON(const platform::Json& value, Entity& entity, std::string_view what);
+platform::Result<void> ReadJSON(platform::JsonValue& value, Entity& entity, std::string_view what);
 
 }  // namespace invoice::model
