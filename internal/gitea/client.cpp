@@ -133,20 +133,30 @@ Result<Client> Client::New(std::string_view url, std::string token) {
   return client;
 }
 
-Result<void> Client::checkVersion() {
-  const auto response = HB_TRY(get("/version", false));
+Result<std::string> DecodeVersion(std::string_view body) {
   VersionAnswer answer;
-  HB_TRY(platform::ParseJSON(response.Body, [&](platform::JsonValue& body) {
-    return platform::ReadObject(body, answer, kVersionMembers, "the version answer");
+  HB_TRY(platform::ParseJSON(body, [&](platform::JsonValue& value) {
+    return platform::ReadObject(value, answer, kVersionMembers, "the version answer");
   }));
-  version_ = std::move(answer.version);
-  if (platform::TrimSpace(version_).empty()) {
-    return fail(fmt::format("Malformed version: {}", version_));
+  if (platform::TrimSpace(answer.version).empty()) {
+    return fail(fmt::format("Malformed version: {}", answer.version));
   }
   // Blanks around the number are no version either.
-  const auto version = ParseVersion(version_);
-  if (!version) return fail(fmt::format("unknown version: {}", version_));
-  if (Older(*version, *ParseVersion(kMinimumVersion))) {
+  if (!ParseVersion(answer.version))
+    return fail(fmt::format("unknown version: {}", answer.version));
+  return std::move(answer.version);
+}
+
+bool VersionOlder(std::string_view version, std::string_view than) {
+  const auto a = ParseVersion(version);
+  const auto b = ParseVersion(than);
+  return a && b && Older(*a, *b);
+}
+
+Result<void> Client::checkVersion() {
+  const auto response = HB_TRY(get("/version", false));
+  version_ = HB_TRY(DecodeVersion(response.Body));
+  if (VersionOlder(version_, kMinimumVersion)) {
     return fail(fmt::format("gitea server at {} is older than {}", platform::RedactURL(url_),
                             kMinimumVersion));
   }
