@@ -1,6 +1,6 @@
 // The tracker's JSON answers. An issue list that is read, written out again,
-// reads the same (closing times to the second); its texts are UTF-8. A version
-// answer that is read names a release version, which orders like one.
+// reads the same (closing times to the second); its texts are UTF-8. The
+// version text of an answer orders as a version does.
 #include <nlohmann/json.hpp>
 
 #include "fuzz/check.hpp"
@@ -62,7 +62,7 @@ void CheckVersion(std::string_view text) {
     return;
   }
   const std::string_view minimum = gitea::Client::kMinimumVersion;
-  FUZZ_CHECK(!version->empty());
+  FUZZ_CHECK(platform::ValidUTF8(*version));
   FUZZ_CHECK(!gitea::VersionOlder(*version, *version));
   FUZZ_CHECK(!(gitea::VersionOlder(*version, minimum) && gitea::VersionOlder(minimum, *version)));
 }

@@ -22,11 +22,11 @@ struct ListIssueOptions {
 };
 
 // The version text of the tracker's answer to GET /version; fails on an
-// answer that is no such object and on a text that is no release version
-// ("1.21.4", "v1.2.0-rc1+dev").
+// answer that is no such object.
 platform::Result<std::string> DecodeVersion(std::string_view body);
 
-// Whether a release version comes before another; false where either is none.
+// Whether a release version ("1.21.4", "v1.2.0-rc1+dev") comes before
+// another; false where either is none.
 bool VersionOlder(std::string_view version, std::string_view than);
 
 // A client of the Gitea REST API, version 1, authenticated by an access token.
@@ -52,7 +52,8 @@ class Client {
  private:
   Client(std::string url, std::string token) : url_(std::move(url)), token_(std::move(token)) {}
 
-  // GET url + "/api/v1" + path; an answer outside 2xx is an error.
+  std::string apiURL(const std::string& path) const { return url_ + "/api/v1" + path; }
+  // GET apiURL(path); an answer outside 2xx is an error.
   platform::Result<platform::HttpResponse> get(const std::string& path, bool json) const;
   platform::Result<void> checkVersion();
 
