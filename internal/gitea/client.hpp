@@ -8,18 +8,16 @@
 #include "internal/gitea/issue.hpp"
 #include "platform/error.hpp"
 #include "platform/http.hpp"
-#include "platform/timepoint.hpp"
 
 namespace gitea {
 
-// What ListRepoIssues asks for. Unset times and an empty state are not sent.
-struct ListIssueOptions {
-  int Page = 1;       // the first page; the following pages are listed too
-  int PageSize = 0;   // "limit"; the server caps it at its own maximum
-  std::string State;  // "open", "closed" or "all"
-  std::optional<platform::Time> Since;
-  std::optional<platform::Time> Before;
-};
+// The version text of the tracker's answer to GET /version; fails on an
+// answer that is no such object.
+platform::Result<std::string> DecodeVersion(std::string_view body);
+
+// Whether a release version ("1.21.4", "v1.2.0-rc1+dev") comes before
+// another; false where either is none.
+bool VersionOlder(std::string_view version, std::string_view than);
 
 // A client of the Gitea REST API, version 1, authenticated by an access token.
 class Client {
