@@ -1,10 +1,8 @@
 #include "pkg/invoice/report/mdrender.hpp"
 
 #include <md4c.h>
-#include <utf8proc.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <optional>
 #include <tuple>
@@ -15,6 +13,7 @@
 #include "pkg/invoice/report/autolink.hpp"
 #include "pkg/invoice/report/blocks.hpp"
 #include "pkg/invoice/report/chars.hpp"
+#include "pkg/invoice/report/emphasis.hpp"
 #include "pkg/invoice/report/headingwriter.hpp"
 #include "pkg/invoice/report/output.hpp"
 #include "pkg/invoice/report/paragraph.hpp"
@@ -22,7 +21,6 @@
 #include "pkg/invoice/report/tags.hpp"
 #include "pkg/invoice/report/typography.hpp"
 #include "platform/htmlescape.hpp"
-#include "platform/utf8.hpp"
 
 namespace invoice::report {
 
@@ -52,20 +50,11 @@ std::optional<BlockStart> startedBlock(MD_BLOCKTYPE type) {
   }
 }
 
-// Whether emphasis may close before the text rest: at its end, before white
-// space or punctuation; not before a letter, digit or combining mark.
-bool closesBefore(std::string_view rest) {
-  if (rest.empty()) return true;
-  if (static_cast<unsigned char>(rest[0]) < 0x80) return !isAlnum(rest[0]);
-  const platform::Rune r = platform::DecodeRune(rest);
-  if (r.size == 0) return true;
-  // Letters, combining marks and numbers make a word.
-  utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(r.value));
-  return category < UTF8PROC_CATEGORY_LU || category > UTF8PROC_CATEGORY_NO;
-}
-
-// Writes HTML for md4c's callbacks into the output, with the help of the
-// parts it holds.
+// Writes HTML for md4c's callbacks into the output. It follows the open
+// blocks and spans and where md4c stands in the source (SourceCursor), and
+// hands the writing to its parts: the output with its verdict (Output), the
+// tags (tags.hpp), headings (HeadingWriter), paragraphs that may be
+// definition lists (ParagraphWriter), typography and bare addresses.
 class Renderer {
  public:
   // recorder: where to record the paragraphs; follower: the breaks to leave
@@ -142,7 +131,7 @@ class Renderer {
         break;
       case MD_BLOCK_HTML:
         // Written at its first text, unless it is a break line.
-        htmlPending_ = true;
+        htmlBlock_.pending = true;
         break;
       case MD_BLOCK_H:
         openBlock("");
@@ -174,14 +163,14 @@ class Renderer {
 
   void leaveBlock(MD_BLOCKTYPE type) {
     if (recorder_) recorder_->boundary();
-    if (skipping_) {
-      skipping_ = false;
+    if (htmlBlock_.skipping) {
+      htmlBlock_.skipping = false;
       follower_->breakEnded();
       blocks_.pop_back();
       return;
     }
     if (follower_) follower_->event(false);
-    htmlPending_ = false;
+    htmlBlock_.pending = false;
     if (blocks_.empty()) return;
     closeSpans(blocks_.back().spans);
     bool flat = blocks_.back().flat;
@@ -220,22 +209,22 @@ class Renderer {
       size_t tildes = cursor_.runAt('~');
       if (tildes != unknown && tildes > 0) spans_.back().opener = tildes;
     }
-    if (imageDepth_ > 0) {
-      if (type == MD_SPAN_IMG) ++imageDepth_;
+    if (image_.depth > 0) {
+      if (type == MD_SPAN_IMG) ++image_.depth;
       return;
     }
     switch (type) {
       case MD_SPAN_A: {
         const auto& link = *static_cast<MD_SPAN_A_DETAIL*>(detail);
         noteLinkInLink(spans_.size() - 1);
-        linkHref_.assign(rawText(link.href));
-        inLink_ = true;
+        link_.open = true;
+        link_.href.assign(rawText(link.href));
         spans_.back().cut = writeLinkStart(out_, link);
         break;
       }
       case MD_SPAN_IMG:
-        imageCut_ = writeImageStart(out_, static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src);
-        imageDepth_ = 1;
+        image_.cut = writeImageStart(out_, static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src);
+        image_.depth = 1;
         break;
       default:
         if (const auto* tag = spanTags(type)) html() += tag->open;
@@ -249,9 +238,9 @@ class Renderer {
     if (spans_.empty() || spans_.back().type != type) return;
     OpenSpan span = spans_.back();
     spans_.pop_back();
-    if (imageDepth_ > 0) {
-      if (type == MD_SPAN_IMG && --imageDepth_ == 0) {
-        writeImageEnd(out_, &static_cast<MD_SPAN_IMG_DETAIL*>(detail)->title, imageCut_);
+    if (image_.depth > 0) {
+      if (type == MD_SPAN_IMG && --image_.depth == 0) {
+        writeImageEnd(out_, &static_cast<MD_SPAN_IMG_DETAIL*>(detail)->title, image_.cut);
         cursor_.lose();
       }
       return;
@@ -265,7 +254,7 @@ class Renderer {
         return;
       case MD_SPAN_A:
         writeLinkEnd(out_, span.cut);
-        inLink_ = false;
+        link_.open = false;
         cursor_.lose();
         return;
       case MD_SPAN_DEL:
@@ -306,15 +295,15 @@ class Renderer {
     while (spans_.size() > depth) {
       OpenSpan span = spans_.back();
       spans_.pop_back();
-      if (imageDepth_ > 0) {
-        if (span.type == MD_SPAN_IMG && --imageDepth_ == 0) {
-          writeImageEnd(out_, nullptr, imageCut_);
+      if (image_.depth > 0) {
+        if (span.type == MD_SPAN_IMG && --image_.depth == 0) {
+          writeImageEnd(out_, nullptr, image_.cut);
         }
         continue;
       }
       if (span.type == MD_SPAN_A) {
         writeLinkEnd(out_, span.cut);
-        inLink_ = false;
+        link_.open = false;
       } else if (const auto* tag = spanTags(span.type)) {
         html() += tag->close;
       }
@@ -362,9 +351,10 @@ class Renderer {
 
   // Running text with typography and bare addresses made links.
   void writeRunningText(std::string_view text, char before) {
-    if (inLink_) {
-      bool autolink = text == linkHref_ || (linkHref_.starts_with("mailto:") &&
-                                            std::string_view(linkHref_).substr(7) == text);
+    if (link_.open) {
+      // The text of an autolink is its target, written as it is.
+      std::string_view href = link_.href;
+      bool autolink = text == href || (href.starts_with("mailto:") && href.substr(7) == text);
       if (autolink) {
         platform::AppendEscapedHTML(html(), text);
         typography_.skipped(text);
@@ -388,22 +378,22 @@ class Renderer {
 
   void text(MD_TEXTTYPE type, std::string_view text) {
     size_t offset = cursor_.offset(text);
-    if (htmlPending_) {
+    if (htmlBlock_.pending) {
       // md4c hands over the indentation of an HTML block as made-up blanks.
       bool indentation = offset == unknown && text.find_first_not_of(' ') == unknown;
       if (follower_ != nullptr && indentation) {
-        htmlIndent_ += text;
+        htmlBlock_.indent += text;
         return;
       }
-      htmlPending_ = false;
-      skipping_ = follower_ != nullptr && follower_->isBreak(offset);
-      if (!skipping_) {
+      htmlBlock_.pending = false;
+      htmlBlock_.skipping = follower_ != nullptr && follower_->isBreak(offset);
+      if (!htmlBlock_.skipping) {
         openBlock("");
-        if (!htmlIndent_.empty()) writeText(MD_TEXT_HTML, htmlIndent_, unknown);
+        if (!htmlBlock_.indent.empty()) writeText(MD_TEXT_HTML, htmlBlock_.indent, unknown);
       }
-      htmlIndent_.clear();
+      htmlBlock_.indent.clear();
     }
-    if (skipping_) return;
+    if (htmlBlock_.skipping) return;
     if (follower_) follower_->event(false);
     if (recorder_) record(type, offset);
     if (!spans_.empty() && spans_.back().fresh) {
@@ -414,8 +404,8 @@ class Renderer {
       }
     }
     paragraph_.text(text, type == MD_TEXT_NORMAL);
-    if (imageDepth_ > 0) {
-      writeAltText(type, text);
+    if (image_.depth > 0) {
+      writeAltText(out_, type, text);
     } else {
       writeText(type, text, offset);
     }
@@ -432,24 +422,6 @@ class Renderer {
       recorder_->lineBreak(type == MD_TEXT_BR || spans_.size() != blocks_.back().spans);
     } else {
       recorder_->text(offset, type == MD_TEXT_HTML);
-    }
-  }
-
-  void writeAltText(MD_TEXTTYPE type, std::string_view text) {
-    switch (type) {
-      case MD_TEXT_ENTITY:
-        writeReference(out_, text);
-        break;
-      case MD_TEXT_NULLCHAR:
-        html() += replacementCharacter;
-        break;
-      case MD_TEXT_BR:
-      case MD_TEXT_SOFTBR:
-        html() += ' ';
-        break;
-      default:
-        platform::AppendEscapedHTML(html(), text);
-        break;
     }
   }
 
@@ -525,14 +497,20 @@ class Renderer {
   std::vector<OpenBlock> blocks_;
   ParagraphRecorder* recorder_;
   BreakFollower* follower_;
-  size_t containers_ = 0;     // quotes, lists and items open with their tags
-  bool htmlPending_ = false;  // an HTML block without text yet
-  bool skipping_ = false;     // in a break line
-  std::string htmlIndent_;    // of the HTML block not written yet
-  int imageDepth_ = 0;        // > 0 while writing an image's alt text
-  bool imageCut_ = false;     // the image being written is cut
-  bool inLink_ = false;
-  std::string linkHref_;  // md4c frees the link detail after the callback
+  size_t containers_ = 0;  // quotes, lists and items open with their tags
+  struct {
+    bool pending = false;   // without text yet
+    bool skipping = false;  // a break line, left out
+    std::string indent;     // not written yet
+  } htmlBlock_;             // the open HTML block
+  struct {
+    int depth = 0;     // > 0 while writing its alt text
+    bool cut = false;  // the allowlist removes it
+  } image_;            // the image being written
+  struct {
+    bool open = false;
+    std::string href;  // md4c frees the link detail after the callback
+  } link_;             // the link being written
   HeadingWriter heading_;
   ParagraphWriter paragraph_;
 };

@@ -143,4 +143,22 @@ void writeImageEnd(Output& out, const MD_ATTRIBUTE* title, bool cut) {
   out.endCut(cut);
 }
 
+void writeAltText(Output& out, MD_TEXTTYPE type, std::string_view text) {
+  switch (type) {
+    case MD_TEXT_ENTITY:
+      writeReference(out, text);
+      break;
+    case MD_TEXT_NULLCHAR:
+      out.text() += replacementCharacter;
+      break;
+    case MD_TEXT_BR:
+    case MD_TEXT_SOFTBR:
+      out.text() += ' ';
+      break;
+    default:
+      platform::AppendEscapedHTML(out.text(), text);
+      break;
+  }
+}
+
 }  // namespace invoice::report

@@ -45,5 +45,7 @@ void writeAddressLink(Output& out, std::string_view address);
 // ends the cut.
 bool writeImageStart(Output& out, const MD_ATTRIBUTE& src);
 void writeImageEnd(Output& out, const MD_ATTRIBUTE* title, bool cut);
+// Text of the alt text: references as they stand, line breaks as blanks.
+void writeAltText(Output& out, MD_TEXTTYPE type, std::string_view text);
 
 }  // namespace invoice::report
