@@ -64,19 +64,23 @@ std::optional<std::string> decodedValue(const MD_ATTRIBUTE& a) {
 
 void writeAttributeText(Output& out, const MD_ATTRIBUTE& a) {
   forEachPiece(a, [&](MD_TEXTTYPE type, std::string_view part) {
-    switch (type) {
-      case MD_TEXT_ENTITY:
-        writeReference(out, part);
-        break;
-      case MD_TEXT_NULLCHAR:
-        out.text() += replacementCharacter;
-        break;
-      default:
-        platform::AppendEscapedHTML(out.text(), part);
-        break;
-    }
+    writePiece(out, type, part);
     return true;
   });
+}
+
+void writePiece(Output& out, MD_TEXTTYPE type, std::string_view text) {
+  switch (type) {
+    case MD_TEXT_ENTITY:
+      writeReference(out, text);
+      break;
+    case MD_TEXT_NULLCHAR:
+      out.text() += replacementCharacter;
+      break;
+    default:
+      platform::AppendEscapedHTML(out.text(), text);
+      break;
+  }
 }
 
 void writeReference(Output& out, std::string_view reference) {

@@ -26,6 +26,10 @@ std::optional<std::string> decodedValue(const MD_ATTRIBUTE& a);
 // Writes the value escaped, its references as they stand.
 void writeAttributeText(Output& out, const MD_ATTRIBUTE& a);
 
+// Writes a piece of md4c's text: a reference as it stands, a NUL character
+// as the replacement character, anything else escaped.
+void writePiece(Output& out, MD_TEXTTYPE type, std::string_view text);
+
 // Writes a character reference as it stands; one that the sanitizer would
 // spell otherwise clears the verdict.
 void writeReference(Output& out, std::string_view reference);

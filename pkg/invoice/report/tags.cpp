@@ -144,20 +144,10 @@ void writeImageEnd(Output& out, const MD_ATTRIBUTE* title, bool cut) {
 }
 
 void writeAltText(Output& out, MD_TEXTTYPE type, std::string_view text) {
-  switch (type) {
-    case MD_TEXT_ENTITY:
-      writeReference(out, text);
-      break;
-    case MD_TEXT_NULLCHAR:
-      out.text() += replacementCharacter;
-      break;
-    case MD_TEXT_BR:
-    case MD_TEXT_SOFTBR:
-      out.text() += ' ';
-      break;
-    default:
-      platform::AppendEscapedHTML(out.text(), text);
-      break;
+  if (type == MD_TEXT_BR || type == MD_TEXT_SOFTBR) {
+    out.text() += ' ';
+  } else {
+    writePiece(out, type, text);
   }
 }
 
