@@ -1,7 +1,6 @@
 #include "pkg/invoice/report/headingwriter.hpp"
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/htmlescape.hpp"
 

@@ -1,5 +1,7 @@
 #include "pkg/invoice/report/paragraph.hpp"
 
+#include <string>
+
 #include "pkg/invoice/report/deflist.hpp"
 
 namespace invoice::report {
