@@ -10,8 +10,9 @@
 namespace invoice::issue {
 
 platform::Result<platform::Duration> ExtractDuration(std::string_view text) {
-  const RE2 block(R"re((?s)```info(.*?)```)re");
-  const RE2 line(R"re(duration:\s*([0-9hmin\s]+))re");
+  // Compiled once per process; matching keeps nothing from one call to the next.
+  static const RE2 block(R"re((?s)```info(.*?)```)re");
+  static const RE2 line(R"re(duration:\s*([0-9hmin\s]+))re");
   re2::StringPiece content;
   if (!RE2::PartialMatch(text, block, &content)) return platform::fail("no info block found");
   re2::StringPiece captured;

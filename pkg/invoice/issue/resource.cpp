@@ -58,7 +58,7 @@ std::string Issue::CleanBody() const {
   if (info == body.npos) return Body;
   const size_t fence = body.find("```", info + 7);
   if (fence == body.npos) return Body;
-  const RE2 pattern(R"re((?s)```info(.*?)```(.*))re");
+  static const RE2 pattern(R"re((?s)```info(.*?)```(.*))re");  // compiled once per process
   re2::StringPiece rest;
   // Where the text after that fence is valid UTF-8, (.*) takes all of it:
   // matching from the block to the fence gives the same result without a
