@@ -48,7 +48,8 @@ bool mayBeTaskLine(std::string_view line) {
 }  // namespace
 
 std::string markdownCheckboxesToHTML(std::string_view markdown) {
-  std::optional<RE2> checkbox;  // compiled for the first line that may match
+  // Compiled once per process, on the first call; matching keeps nothing between calls.
+  static const RE2 checkbox(re2::StringPiece(checkboxPattern.data(), checkboxPattern.size()));
   std::string out;
   out.reserve(markdown.size() + 64);
   size_t start = 0;
@@ -58,10 +59,7 @@ std::string markdownCheckboxesToHTML(std::string_view markdown) {
         markdown.substr(start, end == std::string_view::npos ? end : end - start);
     re2::StringPiece prefix, mark, content;
     bool candidate = mayBeTaskLine(line);
-    if (candidate && !checkbox) {
-      checkbox.emplace(re2::StringPiece(checkboxPattern.data(), checkboxPattern.size()));
-    }
-    if (candidate && RE2::FullMatch(line, *checkbox, &prefix, &mark, &content)) {
+    if (candidate && RE2::FullMatch(line, checkbox, &prefix, &mark, &content)) {
       out.append(prefix.data(), prefix.size());
       out.append(mark == "x" || mark == "X" ? checkedBox : uncheckedBox);
       out += ' ';
