@@ -2,6 +2,9 @@
 
 #include <utf8proc.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 
 Rune DecodeRune(std::string_view s) {
@@ -17,6 +20,12 @@ Rune DecodeRune(std::string_view s) {
 
 bool ValidUTF8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
+    // Runs of ASCII eight bytes at a time.
+    for (std::uint64_t word = 0; i + sizeof word <= s.size(); i += sizeof word) {
+      std::memcpy(&word, s.data() + i, sizeof word);
+      if ((word & 0x8080808080808080) != 0) break;
+    }
+    if (i == s.size()) break;
     const Rune r = DecodeRune(s.substr(i));
     if (r.size == 0) return false;
     i += r.size;
