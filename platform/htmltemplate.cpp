@@ -2,9 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "platform/fatal.hpp"
 #include "platform/htmlescape.hpp"
 
 namespace platform {
@@ -19,8 +17,7 @@ Result<std::string> RenderHTML(std::string_view name, std::string_view text,
                                const TemplateData& data, size_t sizeHint) {
   kainjow::mustache::mustache tmpl{std::string(text)};
   if (!tmpl.is_valid()) {
-    fmt::print(stderr, "template {}: {}\n", name, tmpl.error_message());
-    std::abort();
+    Abort(fmt::format("template {}: {}", name, tmpl.error_message()));
   }
   tmpl.set_custom_escape([](const std::string& s) { return EscapeHTML(s); });
   std::string out;

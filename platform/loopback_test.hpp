@@ -5,16 +5,20 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 namespace platform {
 
-// Runs the server with its handlers already set until destroyed.
+// Runs the server with its handlers already set until destroyed, on the given
+// loopback port or, with 0, on one the system picks.
 class LoopbackServer {
  public:
-  explicit LoopbackServer(httplib::Server& server) : server_(server) {
-    port_ = server_.bind_to_any_port("127.0.0.1");
+  explicit LoopbackServer(httplib::Server& server, int port = 0) : server_(server) {
+    port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1")
+                      : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() only takes effect once the accept loop runs.
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -200,7 +200,10 @@ Result<std::optional<std::string>> DecodeWord(std::string_view word) {
     bytes = DecodeBase64(text);
   }
   if (!bytes) return none;
-  if (EqualFoldASCII(charset, "UTF-8") || EqualFoldASCII(charset, "US-ASCII")) return bytes;
+  // Bytes that are no character of the charset become U+FFFD.
+  if (EqualFoldASCII(charset, "UTF-8") || EqualFoldASCII(charset, "US-ASCII")) {
+    return ToValidUTF8(*bytes);
+  }
   if (EqualFoldASCII(charset, "ISO-8859-1")) return Latin1ToUTF8(*bytes);
   return fail(
       fmt::format("unsupported charset {} in encoded word {}", Quote(charset), Quote(word)));

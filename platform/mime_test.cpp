@@ -76,6 +76,8 @@ TEST(DecodeWord, CharsetsAndEncodings) {
       {"unknown encoding", "=?UTF-8?X?abc?=", std::nullopt},
       {"broken Q", "=?UTF-8?Q?a=C?=", std::nullopt},
       {"broken B", "=?UTF-8?B?Wm/Dq?=", std::nullopt},
+      {"no UTF-8 in UTF-8", "=?utf-8?B?Wm/Dyw==?=", "Zo\uFFFD\uFFFD"},
+      {"no ASCII in US-ASCII", "=?US-ASCII?Q?a=E9?=", "a\uFFFD"},
   };
   for (const auto& c : cases) {
     const auto got = DecodeWord(c.in);

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 
 namespace platform {
@@ -10,10 +12,18 @@ namespace platform {
 namespace chr = std::chrono;
 
 CivilTime Civil(const Time& t) {
-  const auto shown = t.instant + t.offset;
-  const auto day = chr::floor<chr::days>(shown);
-  const chr::year_month_day ymd{day};
-  const auto in_day = shown - day;
+  // Integer division on the count: a whole day near the ends of the
+  // nanosecond range does not fit in nanoseconds itself.
+  const int64_t ns = (t.instant + t.offset).time_since_epoch().count();
+  constexpr int64_t kDay = int64_t{86400} * 1'000'000'000;
+  int64_t days = ns / kDay;
+  int64_t rest = ns % kDay;
+  if (rest < 0) {
+    rest += kDay;
+    --days;
+  }
+  const chr::year_month_day ymd{chr::sys_days{chr::days{days}}};
+  const chr::nanoseconds in_day{rest};
   const auto secs = chr::floor<chr::seconds>(in_day);
   return CivilTime{
       .year = static_cast<int>(ymd.year()),
@@ -111,6 +121,20 @@ Result<Time> ParseRFC3339(std::string_view s) {
     return bad();
   }
   if (pos != s.size()) return bad();
+  // A count of nanoseconds reaches from 1677-09-21 to 2262-04-11; both the
+  // instant and its time in the offset must lie within.
+  constexpr int64_t kLimit = INT64_MAX / 1'000'000'000 - 1;
+  const int64_t local =
+      chr::sys_days{chr::year{static_cast<int>(year)} / chr::month{static_cast<unsigned>(month)} /
+                    chr::day{static_cast<unsigned>(day)}}
+              .time_since_epoch()
+              .count() *
+          86400 +
+      (hour * 60 + minute) * 60 + second;
+  const int64_t instant = local - offset.count();
+  if (std::max(std::abs(local), std::abs(instant)) > kLimit) {
+    return fail(fmt::format("RFC 3339 time {:?} lies outside the years 1678 to 2261", s));
+  }
   return FromCivil(
       CivilTime{year, static_cast<int>(month), static_cast<int>(day), static_cast<int>(hour),
                 static_cast<int>(minute), static_cast<int>(second), nanos},

@@ -1,5 +1,6 @@
 #include "platform/timepoint.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace platform {
@@ -36,6 +37,27 @@ TEST(TimepointTest, RejectsMalformed) {
         "2025-03-05T14:07:00", "2025-03-05T14:07:00+1:00", "2025-03-05T14:07:00Zjunk",
         "2025-03-05T14:07:00.Z"}) {
     EXPECT_FALSE(ParseRFC3339(text)) << text;
+  }
+}
+
+TEST(TimepointTest, RejectsTimesBeyondTheNanosecondCount) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"1212-11-06T20:21:11-11:11", false}, {"0000-01-01T00:00:00Z", false},
+      {"9999-12-31T23:59:59Z", false},      {"2262-04-11T23:47:16+23:59", false},
+      {"1677-09-21T00:12:45Z", true},       {"2262-04-11T23:47:15Z", true},
+  };
+  for (const auto& c : cases) {
+    auto t = ParseRFC3339(c.text);
+    EXPECT_EQ(t.has_value(), c.accepted) << c.text;
+    if (t) {
+      EXPECT_EQ(FormatRFC3339(*t), c.text);
+    } else {
+      EXPECT_THAT(t.error().message, testing::HasSubstr("outside the years")) << c.text;
+    }
   }
 }
 

@@ -33,6 +33,22 @@ bool ValidUTF8(std::string_view s) {
   return true;
 }
 
+std::string ToValidUTF8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const Rune r = DecodeRune(s.substr(i));
+    if (r.size == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s.substr(i, r.size));
+      i += r.size;
+    }
+  }
+  return out;
+}
+
 void AppendRune(std::string& out, char32_t c) {
   utf8proc_uint8_t encoded[4];
   const auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), encoded);

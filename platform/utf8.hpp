@@ -19,6 +19,9 @@ Rune DecodeRune(std::string_view s);
 // Whether s is valid UTF-8 throughout.
 bool ValidUTF8(std::string_view s);
 
+// The text with each byte that begins no valid sequence replaced by U+FFFD.
+std::string ToValidUTF8(std::string_view s);
+
 // Appends the UTF-8 form of a code point.
 void AppendRune(std::string& out, char32_t c);
 

@@ -36,6 +36,9 @@ TEST(UTF8Test, DecodesOnlyWellFormedSequences) {
   std::string out;
   for (char32_t c : {U'a', U'ä', U'\u2028', U'\U0001F600'}) AppendRune(out, c);
   EXPECT_EQ(out, "a\xc3\xa4\xe2\x80\xa8\xf0\x9f\x98\x80");
+
+  // Each byte that begins no sequence: a truncated one is two.
+  EXPECT_EQ(ToValidUTF8("Z\xfcrich \xe2\x82!\xc3\xa4"), "Z\uFFFDrich \uFFFD\uFFFD!\xc3\xa4");
 }
 
 }  // namespace

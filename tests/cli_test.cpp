@@ -35,7 +35,6 @@ TEST(CommandLineTest, DispatchOptionsAndRequestFile) {
   TempDir dir;
   dir.Write("empty.json", "");
   dir.Write("text-duration.json", R"({"DurationThreshold":"1h"})");
-  dir.Write("bad-repo.json", R"({"Repos":["acme/a","acme-b"]})");
   dir.Write("valid.json", kRequest);
   std::filesystem::create_directory(dir.path() + "/folder.json");
 
@@ -71,14 +70,12 @@ TEST(CommandLineTest, DispatchOptionsAndRequestFile) {
        "^" + kStamp +
            "can't parse file: text-duration.json DurationThreshold holds a string where an "
            "integer belongs\n$"},
-      {{"create", "-o", "out.pdf", "bad-repo.json"},
-       1,
-       "could not get repos: cannot read body: repo with index 1 does not split into 2 parts",
-       ""},
       {{"request"}, 0, "please specify output file\n", ""},
   };
   for (const auto& c : cases) {
-    Launch launch{.argv = {kBinary}, .input = {}, .env = {}, .unset = {}, .cwd = dir.path()};
+    Launch launch;
+    launch.argv = {kBinary};
+    launch.cwd = dir.path();
     launch.argv.insert(launch.argv.end(), c.args.begin(), c.args.end());
     const auto outcome = RunProcess(launch);
     const std::string line = testing::PrintToString(c.args);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -34,31 +36,63 @@ std::vector<std::string> Environment(const Launch& launch) {
   return text;
 }
 
+// The argument and environment vectors of a launch, made before fork.
+class Command {
+ public:
+  explicit Command(const Launch& launch)
+      : launch_(launch), env_text_(Environment(launch)), args_(launch.argv) {
+    for (auto& e : env_text_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+    for (auto& a : args_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+  }
+
+  // In the forked child: the signal set-up a shell gives a program, whatever
+  // the test or server thread that launched it had; the folder; the program.
+  [[noreturn]] void Exec() {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    if (!launch_.cwd.empty() && chdir(launch_.cwd.c_str()) != 0) _exit(127);
+    execvpe(argv_[0], argv_.data(), envp_.data());
+    _exit(127);
+  }
+
+ private:
+  const Launch& launch_;
+  std::vector<std::string> env_text_, args_;
+  std::vector<char*> envp_, argv_;
+};
+
 }  // namespace
 
 Outcome RunProcess(const Launch& launch) {
   int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
+  if (pipe2(in, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  if (launch.stdout_terminal) {
+    if (openpty(&out[0], &out[1], nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    fcntl(out[0], F_SETFD, FD_CLOEXEC);
+    fcntl(out[1], F_SETFD, FD_CLOEXEC);
+  } else if (pipe2(out, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
   }
-  std::vector<std::string> env_text = Environment(launch);
-  std::vector<char*> envp, argv;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = launch.argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
+  Command command(launch);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     setpgid(0, 0);
     dup2(in[0], 0);
-    dup2(out[1], 1);
+    if (launch.stdout_file.empty()) {
+      dup2(out[1], 1);
+    } else {
+      const int file = open(launch.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (file < 0 || dup2(file, 1) < 0) _exit(127);
+    }
     dup2(err[1], 2);
-    if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(127);
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
+    command.Exec();
   }
   setpgid(pid, pid);
   close(in[0]);
@@ -120,6 +154,48 @@ Outcome RunProcess(const Launch& launch) {
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   return outcome;
+}
+
+Background::Background(const Launch& launch) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  Command command(launch);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    dup2(out[1], 1);
+    command.Exec();
+  }
+  close(out[1]);
+  out_ = out[0];
+}
+
+Background::~Background() {
+  if (pid_ > 0) Stop();
+  if (out_ >= 0) close(out_);
+}
+
+std::string Background::ReadLine() {
+  for (;;) {
+    if (const auto end = buffered_.find('\n'); end != std::string::npos) {
+      std::string line = buffered_.substr(0, end);
+      buffered_.erase(0, end + 1);
+      return line;
+    }
+    char buffer[4096];
+    const ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n <= 0) return std::exchange(buffered_, {});
+    buffered_.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+int Background::Stop() {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TempDir::TempDir() {

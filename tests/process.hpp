@@ -20,6 +20,8 @@ struct Launch {
   std::map<std::string, std::string> env;  // added to (or replacing in) the environment
   std::vector<std::string> unset;          // removed from the environment
   std::string cwd;                         // empty: the current folder
+  std::string stdout_file{};               // standard output goes there instead of into out
+  bool stdout_terminal = false;            // standard output is a pseudo-terminal, read into out
   std::chrono::seconds timeout{120};       // then the process group is killed
 };
 
@@ -27,6 +29,27 @@ struct Launch {
 // process group of its own, which is killed when it ends, so that helpers it
 // left behind (a browser's) go with it.
 Outcome RunProcess(const Launch& launch);
+
+// A program running in the background, its standard output on a pipe and
+// its standard error passed through. Stopped with the object.
+class Background {
+ public:
+  explicit Background(const Launch& launch);
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // The next line of its standard output without the line end; empty once
+  // the output has ended.
+  std::string ReadLine();
+  // Sends SIGTERM and waits for the end: the exit status, or 128 + signal.
+  int Stop();
+
+ private:
+  int pid_ = -1;
+  int out_ = -1;
+  std::string buffered_;
+};
 
 // A fresh folder below the system's temporary folder, removed with the object.
 class TempDir {

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "cmd/hourbook/create.hpp"
 #include "cmd/hourbook/request.hpp"
@@ -11,23 +10,23 @@
 
 namespace hourbook {
 
-void cmd::Run(const std::string& program, Arguments words) {
+ExitStatus cmd::Run(const std::string& program, Arguments words) {
   if (!options) {
     std::any none;
-    cmd(words, none);
-    return;
+    return cmd(words, none);
   }
   platform::FlagSet set(program);
   if (auto registered = options(set, config); !registered) {
-    platform::Fatal(registered.error().message, 1);
+    platform::WriteFatalLine(registered.error().message);
+    return ExitStatus{1};
   }
   auto positional = set.Parse(words);
   if (!positional) {
     if (!positional.error().help) fmt::print(stderr, "{}\n", positional.error().message);
     fmt::print(stderr, "{}", set.Usage());
-    std::exit(positional.error().help ? 0 : 2);
+    return ExitStatus{positional.error().help ? 0 : 2};
   }
-  cmd(*positional, config);
+  return cmd(*positional, config);
 }
 
 std::map<std::string, cmd, std::less<>> commands = [] {
@@ -45,8 +44,7 @@ int Main(std::span<const std::string> argv) {
     fmt::print("cmd not found\n");
     return 0;
   }
-  it->second.Run(argv[0], argv.subspan(2));
-  return 0;
+  return it->second.Run(argv[0], argv.subspan(2)).code;
 }
 
 }  // namespace hourbook

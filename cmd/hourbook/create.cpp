@@ -1,45 +1,143 @@
 #include "cmd/hourbook/create.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
+#include "cmd/hourbook/setup.hpp"
 #include "platform/fatal.hpp"
 #include "platform/reader.hpp"
 
 namespace hourbook {
 
-invoiceRequest parseRequest(Arguments arguments) {
+namespace {
+
+// Writes the fatal line; the status of the run it ends.
+ExitStatus fatal(std::string_view message) {
+  platform::WriteFatalLine(message);
+  return ExitStatus{1};
+}
+
+std::string systemError(std::string_view operation, std::string_view name) {
+  return fmt::format("{} {}: {}", operation, name, std::strerror(errno));
+}
+
+// Copies what is left of the stream to the descriptor; the first read or write error.
+platform::Result<void> copy(platform::Reader& from, int fd, std::string_view name) {
+  std::array<char, 64 * 1024> chunk;
+  for (;;) {
+    const size_t n = HB_TRY(from.Read(chunk));
+    if (n == 0) return {};
+    for (size_t done = 0; done < n;) {
+      const ssize_t written = ::write(fd, chunk.data() + done, n - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) return platform::fail(systemError("write", name));
+      done += static_cast<size_t>(written);
+    }
+  }
+}
+
+// Mails the PDF as invoice.pdf to the request's address. Send reads the whole
+// stream before it connects, so a stream that breaks off sends nothing.
+ExitStatus mail(Services& s, const invoiceRequest& request, platform::Reader& pdf) {
+  email::Mail message;
+  message.To = {request.MailTo};
+  message.Subject = fmt::format("Invoice from {}", s.Config.Email.From);
+  message.Attachments.push_back(
+      {.Name = "invoice.pdf", .MimeType = "application/pdf", .Content = pdf});
+  if (auto sent = s.Mail->Send(message); !sent) {
+    s.Log.Error("Error while sending mail: " + sent.error().message);
+    return ExitStatus{1};
+  }
+  return ExitStatus{0};
+}
+
+ExitStatus writeFile(platform::Logger& log, const std::string& path, platform::Reader& pdf) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    log.Error("Error opening output file: " + systemError("open", path));
+    return ExitStatus{1};
+  }
+  auto copied = copy(pdf, fd, path);
+  if (::close(fd) != 0 && copied) copied = platform::fail(systemError("close", path));
+  if (!copied) {
+    log.Error("Error while writing to output file: " + copied.error().message);
+    return ExitStatus{1};
+  }
+  return ExitStatus{0};
+}
+
+ExitStatus writeStandardOutput(platform::Reader& pdf) {
+  // A closed pipe is a failed write to report, not a signal that ends the run unseen.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::fflush(stdout);
+  if (auto copied = copy(pdf, STDOUT_FILENO, "/dev/stdout"); !copied) {
+    return fatal("Error while writing to standard output: " + copied.error().message);
+  }
+  return ExitStatus{0};
+}
+
+}  // namespace
+
+OrExit<invoiceRequest> parseRequest(Arguments arguments) {
   if (arguments.empty()) {
     fmt::print("please specify request file\n");
-    std::exit(1);
+    return std::unexpected(ExitStatus{1});
   }
   const std::string& name = arguments.front();
   auto file = platform::FileReader::Open(name);
-  if (!file) platform::Fatal(fmt::format("can't open file: {} {}", name, file.error().message));
+  if (!file) {
+    return std::unexpected(
+        fatal(fmt::format("can't open file: {} {}", name, file.error().message)));
+  }
   auto request = FromJSON(*file);
   if (!request) {
-    platform::Fatal(fmt::format("can't parse file: {} {}", name, request.error().message));
+    return std::unexpected(
+        fatal(fmt::format("can't parse file: {} {}", name, request.error().message)));
   }
   return std::move(*request);
 }
 
-void create(Arguments arguments, std::any& config) {
-  auto* flags = std::any_cast<createFlags>(&config);
-  if (flags == nullptr) {
-    fmt::print(stderr, "invalid config injected\n");
-    std::abort();
+ExitStatus create(Arguments arguments, std::any& config) {
+  const auto* flags = std::any_cast<createFlags>(&config);
+  if (flags == nullptr) platform::Abort("invalid config injected");
+  const auto request = parseRequest(arguments);
+  if (!request) return request.error();
+  const bool toStandardOutput = !flags->Email && flags->Output.empty();
+  if (toStandardOutput && ::isatty(STDOUT_FILENO)) {
+    return fatal(
+        "the PDF is not written to a terminal: give -o invoice.pdf or redirect standard output");
   }
-  const invoiceRequest request = parseRequest(arguments);
-  auto repos = request.GetRepos();
+  auto services = inject();
+  if (!services) return services.error();
+  Services& s = **services;
+
+  const auto repos = request->GetRepos();
   if (!repos) {
     fmt::print("could not get repos: {}", repos.error().message);
-    std::fflush(stdout);
-    std::exit(1);
+    return ExitStatus{1};
   }
-  fmt::print(stderr, "hourbook create: invoice generation is not available in this build yet\n");
-  std::exit(1);
+  auto generated =
+      s.Invoice->Generate(request->Creditor, request->Debtor ? &*request->Debtor : nullptr,
+                          request->DurationThreshold, request->HourlyRate, *repos);
+  if (!generated) {
+    s.Log.Error("Error while generating invoice: " + generated.error().message);
+    return ExitStatus{1};
+  }
+  if (generated->Report.Total() <= platform::Duration::zero()) {
+    s.Log.Info("no suitable issues to be billed");
+    return ExitStatus{0};
+  }
+  platform::Reader& pdf = *generated->Document;
+  if (flags->Email) return mail(s, *request, pdf);
+  if (!flags->Output.empty()) return writeFile(s.Log, flags->Output, pdf);
+  return writeStandardOutput(pdf);
 }
 
 }  // namespace hourbook

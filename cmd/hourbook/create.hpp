@@ -21,11 +21,11 @@ struct createFlags {
   }};
 };
 
-// Reads the request file named by the first argument. Ends the process when
-// there is none, it cannot be opened, or it does not hold a request.
-invoiceRequest parseRequest(Arguments arguments);
+// Reads the request file named by the first argument. Reports why and gives
+// status 1 when there is none, it cannot be opened, or it holds no request.
+OrExit<invoiceRequest> parseRequest(Arguments arguments);
 
 // The create command: turns a request file into a PDF invoice.
-void create(Arguments arguments, std::any& config);
+ExitStatus create(Arguments arguments, std::any& config);
 
 }  // namespace hourbook

@@ -5,14 +5,16 @@
 #include "cmd/hourbook/cmd.hpp"
 #include "platform/fatal.hpp"
 
+// The only place that ends the process: with the status the command returned.
 int main(int argc, char** argv) {
   // Nothing should throw this far; if something does, it ends as a failure with a message.
   try {
     const std::vector<std::string> words(argv, argv + argc);
     return hourbook::Main(words);
   } catch (const std::exception& e) {
-    platform::Fatal(std::string("unexpected failure: ") + e.what(), 1);
+    platform::WriteFatalLine(std::string("unexpected failure: ") + e.what());
   } catch (...) {
-    platform::Fatal("unexpected failure", 1);
+    platform::WriteFatalLine("unexpected failure");
   }
+  return 1;
 }

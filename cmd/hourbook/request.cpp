@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -164,26 +163,28 @@ platform::Result<invoiceRequest> FromJSON(platform::Reader& in) {
   return r;
 }
 
-void request(Arguments arguments, std::any&) {
+ExitStatus request(Arguments arguments, std::any&) {
   if (arguments.empty()) {
     fmt::print("please specify output file\n");
-    return;
+    return ExitStatus{0};
   }
   ask::Console console(std::cin, std::cout);
   auto answers = askRequest(console);
   if (!answers) {
-    platform::Fatal(fmt::format("questionnaire not finished: {}; no file was written",
-                                answers.error().message));
+    platform::WriteFatalLine(fmt::format("questionnaire not finished: {}; no file was written",
+                                         answers.error().message));
+    return ExitStatus{1};
   }
   const std::string text = ToJSON(*answers);
   if (text.empty()) {
-    platform::Fatal("the request has no JSON form: its rate is not a finite number");
+    platform::WriteFatalLine("the request has no JSON form: its rate is not a finite number");
+    return ExitStatus{1};
   }
   if (auto written = writeFile(arguments.front(), text); !written) {
     fmt::print("{}", written.error().message);
-    std::fflush(stdout);
-    std::exit(1);
+    return ExitStatus{1};
   }
+  return ExitStatus{0};
 }
 
 }  // namespace hourbook

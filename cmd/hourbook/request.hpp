@@ -37,6 +37,6 @@ std::string ToJSON(const invoiceRequest& request);
 platform::Result<invoiceRequest> FromJSON(platform::Reader& in);
 
 // The request command: asks the questionnaire and writes the request file.
-void request(Arguments arguments, std::any& config);
+ExitStatus request(Arguments arguments, std::any& config);
 
 }  // namespace hourbook

@@ -219,6 +219,15 @@ TEST_F(Environment, ErrorsNeverShowSecrets) {
     EXPECT_THAT(config.error().message, ::testing::Not(::testing::HasSubstr("hunter")))
         << config.error().message;
   }
+  // An ill-formed byte in a text reads as U+FFFD rather than failing.
+  const auto replaced =
+      Load(root.Write("config.json", "{\"gitea\": {\"token\": \"hunter2\xfe\"}}"));
+  ASSERT_TRUE(replaced) << replaced.error().message;
+  EXPECT_EQ(replaced->Gitea.Token, "hunter2\uFFFD");
+  // A number beyond a double.
+  const auto overflow = Load(root.Write("config.json", R"({"gitea": {"token": 31415926e999}})"));
+  ASSERT_FALSE(overflow);
+  EXPECT_THAT(overflow.error().message, ::testing::Not(::testing::HasSubstr("31415926")));
 }
 
 }  // namespace

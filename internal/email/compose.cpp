@@ -30,10 +30,20 @@ std::string FormatDate(const platform::Time& t) {
                      minutes < 0 ? '-' : '+', offset / 60, offset % 60);
 }
 
+// A value as written, with blanks for its line breaks: Send refuses such
+// values before composing, but no value may end a header line.
+std::string OneLine(std::string_view value) {
+  std::string out(value);
+  for (char& c : out) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return out;
+}
+
 // An address entry in canonical form; one that does not parse stays as written.
 std::string Canonical(const std::string& entry) {
   const auto parsed = platform::ParseMailAddress(entry);
-  return parsed ? platform::FormatMailAddress(*parsed) : entry;
+  return parsed ? platform::FormatMailAddress(*parsed) : OneLine(entry);
 }
 
 std::string AddressList(const std::vector<std::string>& entries) {
@@ -139,7 +149,8 @@ std::string Compose(std::string_view from, const Mail& mail, std::span<const Fil
     Field(out, "Content-Disposition", "attachment;\r\n filename=" + platform::QuotedString(name));
     Field(out, "Content-Id", "<" + name + ">");
     Field(out, "Content-Transfer-Encoding", "base64");
-    Field(out, "Content-Type", file.MimeType.empty() ? "application/octet-stream" : file.MimeType);
+    Field(out, "Content-Type",
+          file.MimeType.empty() ? "application/octet-stream" : OneLine(file.MimeType));
     out += "\r\n";
     Base64Lines(out, file.Content);
   }

@@ -219,6 +219,20 @@ TEST(Compose, AttachmentNamesStayInsideTheirFields) {
   EXPECT_EQ(text.find("\r\nX: y"), std::string::npos) << text;
 }
 
+TEST(Compose, UnreadableValuesStayInsideTheirFields) {
+  const File files[] = {{"a.pdf", "application/pdf\r\nX-Type: y", ""}};
+  const std::string text = Compose(
+      "a@b\r\nBcc: evil@example.com",
+      {.To = {"b@example.com", "c@x\nBcc: evil@example.com"}, .Cc = {"d@x\r"}}, files, kStamp);
+  EXPECT_NE(text.find("From: a@b  Bcc: evil@example.com\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("To: <b@example.com>, c@x Bcc: evil@example.com\r\nCc: d@x \r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Content-Type: application/pdf  X-Type: y\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nBcc:"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nX-Type:"), std::string::npos) << text;
+}
+
 TEST(NewStamp, FreshPartsEachTime) {
   const platform::Clock clock = [] { return At(1h); };
   const Stamp a = NewStamp(clock), b = NewStamp(clock);

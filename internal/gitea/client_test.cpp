@@ -2,20 +2,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <mutex>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "platform/loopback_test.hpp"
 #include "platform/timepoint.hpp"
+#include "tests/standins/gitea.hpp"
 
 namespace gitea {
 namespace {
 
-using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -25,124 +21,10 @@ constexpr const char* kToken = "s3cr3t-t0ken";
 
 platform::Time At(const char* rfc3339) { return platform::ParseRFC3339(rfc3339).value(); }
 
-// What the stand-in received.
-struct Seen {
-  std::string line;  // request line: "GET /api/v1/version HTTP/1.1"
-  std::string authorization;
-  std::string content_type;
-};
+using Seen = standins::SeenRequest;
 
-struct StoredIssue {
-  int64_t number;
-  std::string state;          // "open" or "closed"
-  std::string updated;        // RFC 3339 with the server's offset
-  bool closed_at_set = true;  // closed issues carry closed_at = updated
-};
-
-// A Gitea server as the client meets it: /version, token check with 401,
-// 404 with a JSON message for unknown repositories, the issue listing capped
-// at 50 per page with X-Total-Count, filtered by state and by the update time.
-class StandIn {
- public:
-  StandIn() {
-    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      {
-        const std::lock_guard lock(mutex_);
-        seen_.push_back({req.method + " " + req.target + " " + req.version,
-                         req.get_header_value("Authorization"),
-                         req.get_header_value("Content-Type")});
-      }
-      if (req.has_header("Authorization") &&
-          req.get_header_value("Authorization") != std::string("token ") + kToken) {
-        Fail(res, 401, "invalid username, password or token");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
-    server_.Get("/api/v1/version", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(json{{"version", version}}.dump(), "application/json");
-    });
-    server_.Get(R"(/api/v1/repos/([^/]+)/([^/]+)/issues)",
-                [this](const httplib::Request& req, httplib::Response& res) { List(req, res); });
-    running_.emplace(server_);
-  }
-
-  std::string url() const { return running_->url(); }
-  int port() const { return running_->port(); }
-  std::vector<Seen> seen() const {
-    const std::lock_guard lock(mutex_);
-    return seen_;
-  }
-
-  // Set before the client calls.
-  std::string version = "1.21.4";
-  bool send_total = true;
-  bool ignore_page = false;
-  std::map<std::string, std::vector<StoredIssue>> repos;  // "owner/repo"
-
- private:
-  static void Fail(httplib::Response& res, int status, const std::string& message) {
-    res.status = status;
-    res.set_content(json{{"message", message}, {"url", "https://gitea.example/api/swagger"}}.dump(),
-                    "application/json");
-  }
-
-  void List(const httplib::Request& req, httplib::Response& res) const {
-    const std::string owner = req.matches[1];
-    const std::string name = req.matches[2];
-    const auto repo = repos.find(owner + "/" + name);
-    if (repo == repos.end()) return Fail(res, 404, "The target couldn't be found.");
-    const auto param = [&](const char* key) { return req.get_param_value(key); };
-    const std::string state = param("state").empty() ? "open" : param("state");
-    std::optional<platform::Time> since, before;
-    for (auto [key, target] : {std::pair{"since", &since}, std::pair{"before", &before}}) {
-      if (param(key).empty()) continue;
-      const auto t = platform::ParseRFC3339(param(key));
-      if (!t) return Fail(res, 422, std::string("invalid ") + key);
-      *target = *t;
-    }
-    const int limit = param("limit").empty() ? 30 : std::clamp(std::stoi(param("limit")), 1, 50);
-    const int page =
-        param("page").empty() || ignore_page ? 1 : std::max(std::stoi(param("page")), 1);
-
-    std::vector<const StoredIssue*> matching;
-    for (const StoredIssue& issue : repo->second) {
-      const auto updated = At(issue.updated.c_str()).instant;
-      if ((state == "all" || issue.state == state) && (!since || updated >= since->instant) &&
-          (!before || updated <= before->instant)) {
-        matching.push_back(&issue);
-      }
-    }
-    json answer = json::array();
-    for (size_t i = static_cast<size_t>((page - 1) * limit);
-         i < matching.size() && i < static_cast<size_t>(page * limit); ++i) {
-      const StoredIssue& issue = *matching[i];
-      answer.push_back({
-          {"id", 1000 + issue.number},
-          {"url", url() + "/api/v1/repos/" + owner + "/" + name + "/issues/" +
-                      std::to_string(issue.number)},
-          {"html_url",
-           url() + "/" + owner + "/" + name + "/issues/" + std::to_string(issue.number)},
-          {"number", issue.number},
-          {"title", "Issue " + std::to_string(issue.number)},
-          {"body", "```info\nduration: 1h\n```\n"},
-          {"state", issue.state},
-          {"updated_at", issue.updated},
-          {"closed_at",
-           issue.state == "closed" && issue.closed_at_set ? json(issue.updated) : json(nullptr)},
-          {"pull_request", nullptr},
-          {"repository",
-           {{"id", 7}, {"name", name}, {"owner", owner}, {"full_name", owner + "/" + name}}},
-      });
-    }
-    if (send_total) res.set_header("X-Total-Count", std::to_string(matching.size()));
-    res.set_content(answer.dump(), "application/json");
-  }
-
-  httplib::Server server_;
-  mutable std::mutex mutex_;
-  std::vector<Seen> seen_;
-  std::optional<platform::LoopbackServer> running_;  // last: stops before what handlers use
+struct StandIn : standins::Gitea {
+  StandIn() : Gitea(kToken) {}
 };
 
 ListIssueOptions InState(std::string state) {
@@ -160,13 +42,17 @@ std::vector<int64_t> Numbers(const std::vector<std::optional<Issue>>& issues) {
 
 // 120 closed issues, one per hour from 2025-02-01 00:00 (+01:00), with five
 // open ones in between.
-std::vector<StoredIssue> Backlog() {
-  std::vector<StoredIssue> issues;
+std::vector<standins::TrackerIssue> Backlog() {
+  std::vector<standins::TrackerIssue> issues;
   for (int64_t n = 1; n <= 125; ++n) {
     const auto t = platform::FromCivil({2025, 2, 1, 0, 0, 0, 0}, std::chrono::hours{1}).instant +
                    std::chrono::hours{n - 1};
     const std::string updated = platform::FormatRFC3339({t, std::chrono::hours{1}});
-    issues.push_back({n, n % 25 == 0 ? "open" : "closed", updated});
+    standins::TrackerIssue issue;
+    issue.number = n;
+    issue.state = n % 25 == 0 ? "open" : "closed";
+    issue.updated = updated;
+    issues.push_back(issue);
   }
   return issues;
 }

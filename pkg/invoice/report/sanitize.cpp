@@ -11,6 +11,7 @@
 #include "pkg/invoice/report/chars.hpp"
 #include "platform/htmlescape.hpp"
 #include "platform/text.hpp"
+#include "platform/utf8.hpp"
 
 namespace invoice::report {
 
@@ -213,6 +214,36 @@ Treatment treatment(const GumboElement& element) {
   }
 }
 
+// Appends decoded text escaped. Characters that a parser reads as another
+// (controls, carriage returns, noncharacters) go as numeric references, which
+// it reads as themselves, so that sanitizing the result changes nothing.
+// Bytes that are no UTF-8 become U+FFFD (gumbo writes some for numeric
+// references beyond its integers).
+void appendEscaped(std::string& out, std::string_view text) {
+  if (readsAsWritten(text)) {
+    platform::AppendEscapedHTML(out, text);
+    return;
+  }
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size();) {
+    const platform::Rune r = platform::DecodeRune(text.substr(i));
+    const size_t size = r.size == 0 ? 1 : r.size;
+    if (r.size == 0 || (r.value != 0 && !readsAsWritten(text.substr(i, size)))) {
+      platform::AppendEscapedHTML(out, text.substr(plain, i - plain));
+      if (r.size == 0) {
+        out += "\xEF\xBF\xBD";
+      } else {
+        out += "&#";
+        out += std::to_string(static_cast<uint32_t>(r.value));
+        out += ';';
+      }
+      plain = i + size;
+    }
+    i += size;
+  }
+  platform::AppendEscapedHTML(out, text.substr(plain));
+}
+
 // Appends decoded text escaped. Where the source spelt characters as a
 // reference that stands for exactly them, the reference is kept, so that
 // markup written by our renderer comes out as it went in. The source piece
@@ -243,9 +274,9 @@ void appendText(std::string& out, std::string_view text, std::string_view source
       ++j;
     }
     if (i == start) break;
-    platform::AppendEscapedHTML(out, text.substr(start, i - start));
+    appendEscaped(out, text.substr(start, i - start));
   }
-  platform::AppendEscapedHTML(out, text.substr(i));
+  appendEscaped(out, text.substr(i));
 }
 
 std::string_view piece(const GumboStringPiece& p) {
@@ -278,13 +309,6 @@ void appendStartTag(std::string& out, const GumboElement& element) {
   out += '>';
 }
 
-bool startsWithLineFeed(const GumboElement& element) {
-  if (element.children.length == 0) return false;
-  const auto* first = static_cast<const GumboNode*>(element.children.data[0]);
-  return (first->type == GUMBO_NODE_TEXT || first->type == GUMBO_NODE_WHITESPACE) &&
-         first->v.text.text[0] == '\n';
-}
-
 std::string rebuild(const GumboNode& root) {
   std::string out;
   struct Frame {
@@ -294,6 +318,7 @@ std::string rebuild(const GumboNode& root) {
   };
   // An explicit stack: hostile markup may nest deeper than the call stack.
   std::vector<Frame> stack{{&root.v.element.children, 0, nullptr}};
+  size_t afterPre = std::string::npos;  // where the content of the last <pre> begins
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next == frame.children->length) {
@@ -309,10 +334,12 @@ std::string rebuild(const GumboNode& root) {
     switch (node.type) {
       case GUMBO_NODE_TEXT:
       case GUMBO_NODE_WHITESPACE:
+        // The parser drops a line feed right after <pre>; keep the one that follows.
+        if (out.size() == afterPre && node.v.text.text[0] == '\n') out += '\n';
         appendText(out, node.v.text.text, piece(node.v.text.original_text));
         break;
       case GUMBO_NODE_CDATA:
-        platform::AppendEscapedHTML(out, node.v.text.text);
+        appendEscaped(out, node.v.text.text);
         break;
       case GUMBO_NODE_ELEMENT: {
         const GumboElement& element = node.v.element;
@@ -325,8 +352,7 @@ std::string rebuild(const GumboNode& root) {
           case Treatment::keep:
             appendStartTag(out, element);
             if (isVoid(element.tag)) break;
-            // The parser drops a line feed right after <pre>; keep the one that follows.
-            if (element.tag == GUMBO_TAG_PRE && startsWithLineFeed(element)) out += '\n';
+            if (element.tag == GUMBO_TAG_PRE) afterPre = out.size();
             stack.push_back({&element.children, 0, gumbo_normalized_tagname(element.tag)});
             break;
         }
@@ -414,7 +440,11 @@ bool isLanguageClass(std::string_view value) {
          value.find_first_of(" \t\n\f\r") == std::string_view::npos;
 }
 
-std::string sanitizeHTML(std::string_view fragment) {
+namespace {
+
+constexpr int maxPasses = 4;
+
+std::string sanitizeOnce(std::string_view fragment) {
   if (fragment.empty()) return {};
   ParseMemory memory;
   GumboOptions options = kGumboDefaultOptions;
@@ -428,6 +458,25 @@ std::string sanitizeHTML(std::string_view fragment) {
       gumbo_parse_with_options(&options, fragment.data(), fragment.size()), destroy);
   if (!output || output->root == nullptr) return {};
   return rebuild(*output->root);
+}
+
+}  // namespace
+
+std::string sanitizeHTML(std::string_view fragment) {
+  std::string html = sanitizeOnce(fragment);
+  // What sanitizing changed may not read back as the tree it was written
+  // from: content of an unwrapped element or out of a table may stand where
+  // the parser nests it otherwise (a heading right in a heading), and the
+  // parser's bounds on mending misnested markup may leave a link in a link.
+  // Passes over the result give the tree a browser builds, which sanitizing
+  // leaves as it is.
+  if (html == fragment) return html;
+  for (int pass = 1; pass < maxPasses; ++pass) {
+    std::string again = sanitizeOnce(html);
+    if (again == html) break;
+    html = std::move(again);
+  }
+  return html;
 }
 
 }  // namespace invoice::report

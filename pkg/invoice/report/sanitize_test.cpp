@@ -83,9 +83,24 @@ TEST(Sanitize, HostileFragments) {
       {"text is escaped", "a < b & c > \"d\" 'e' &eacute; &#65;",
        "a &lt; b &amp; c &gt; &#34;d&#34; &#39;e&#39; \xC3\xA9 A"},
       {"text joined around a dropped tag", "a &amp; b</x>c", "a &amp; bc"},
+      {"controls by reference without a semicolon", "a&#01b&#13c&#127d&#xfffe",
+       "a&#1;b&#13;c&#127;d&#65534;"},
+      {"raw controls",
+       "a\x01"
+       "b\rc\x7f",
+       "a\xEF\xBF\xBD"
+       "b\nc\xEF\xBF\xBD"},
+      {"reference beyond any integer", "a&#111111111111111111b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"heading in a heading once the wrapper between them goes", "<h1>a<x-y><h1>b</h1></x-y></h1>",
+       "<h1>a</h1><h1>b</h1>"},
+      {"control in an attribute", "<img src=\"https://i.ch/x.png\" alt=\"&#1\">",
+       "<img src=\"https://i.ch/x.png\" alt=\"&#1;\">"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sanitizeHTML(c.fragment), c.survives) << c.name;
+    EXPECT_EQ(sanitizeHTML(c.survives), c.survives) << c.name << ": sanitized again";
   }
 }
 
@@ -217,6 +232,10 @@ TEST(Sanitize, ParsesInNoQuirksModeWhateverTheHeapHeld) {
 
 TEST(Sanitize, KeepsLeadingLineFeedOfPre) {
   EXPECT_EQ(sanitizeHTML("<pre>\n\nx</pre>"), "<pre>\n\nx</pre>");
+  // A line feed after something that goes is the first of the content then.
+  EXPECT_EQ(sanitizeHTML("<pre></<>\nx</pre>"), "<pre>\n\nx</pre>");
+  EXPECT_EQ(sanitizeHTML("<pre><x-y>\nx</x-y></pre>"), "<pre>\n\nx</pre>");
+  EXPECT_EQ(sanitizeHTML("<pre><b>\nx</b></pre>"), "<pre><b>\nx</b></pre>");
   EXPECT_EQ(sanitizeHTML(""), "");
 }
 

@@ -97,6 +97,10 @@ platform::Result<std::string> Invoice::qrContent() const {
   static_assert(std::size(lines) == 30);
   std::string out;
   for (std::string_view line : lines) {
+    // A line break in a value would move every later element.
+    if (line.find_first_of("\r\n") != line.npos) {
+      return platform::fail(fmt::format("qr bill: {:?} holds a line break", line));
+    }
     out += line;
     out += "\r\n";
   }

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zbar.h>
@@ -121,6 +122,27 @@ TEST(QRContent, Lines) {
     const auto lines = splitLines(payload->substr(0, payload->size() - 1));
     ASSERT_EQ(lines.size(), 31u);
     for (const auto& [number, content] : c.lines) EXPECT_EQ(lines[number - 1], content) << number;
+  }
+}
+
+TEST(QRContent, RefusesLineBreaksInValues) {
+  struct Case {
+    std::string name;
+    std::string Invoice::*field;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"creditor name with CR LF", &Invoice::ReceiverName, "Evil\r\nCH00\nX"},
+      {"debtor place with LF", &Invoice::PayeePlace, "Luzern\n"},
+      {"additional information with CR", &Invoice::AdditionalInfo, "a\rb"},
+  };
+  for (const auto& c : cases) {
+    Invoice inv = New("10.00", creditor, &debtor, fixedSource);
+    inv.*c.field = c.value;
+    const auto payload = inv.qrContent();
+    ASSERT_FALSE(payload.has_value()) << c.name;
+    EXPECT_THAT(payload.error().message, testing::HasSubstr("holds a line break")) << c.name;
+    EXPECT_FALSE(inv.GetQR().has_value()) << c.name;
   }
 }
 

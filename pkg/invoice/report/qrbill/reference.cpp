@@ -20,7 +20,7 @@ std::array<std::uint8_t, 2> systemRandom() {
     const ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      platform::Fatal(fmt::format("internal error: no random bytes: {}", std::strerror(errno)));
+      platform::Abort(fmt::format("internal error: no random bytes: {}", std::strerror(errno)));
     }
     filled += static_cast<size_t>(n);
   }
@@ -74,7 +74,7 @@ std::string generateReference(ReferenceKind kind, const ReferenceSource& source)
 
   const std::string payload = ts + nsStr + randStr;
   if (payload.size() != 26) {
-    platform::Fatal(fmt::format("internal error: payload length {} != 26", payload.size()));
+    platform::Abort(fmt::format("internal error: payload length {} != 26", payload.size()));
   }
   if (kind == ReferenceKind::QR) {
     const std::string full = fmt::format("{}{}", payload, mod10RecursiveChecksum(payload));

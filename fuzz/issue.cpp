@@ -1,0 +1,49 @@
+// The info-block and clean-up patterns on an arbitrary description: the
+// clean body is what the plain pattern leaves, a duration read is never
+// negative, and the shorthand of an arbitrary repository name is well-formed.
+#include "pkg/invoice/issue/issue.hpp"
+
+#include <fmt/format.h>
+#include <re2/re2.h>
+
+#include "fuzz/check.hpp"
+#include "platform/text.hpp"
+#include "platform/utf8.hpp"
+
+namespace {
+
+// The body after the first info block, by the pattern alone.
+std::string PlainCleanBody(const std::string& body) {
+  static const RE2 pattern(R"re((?s)```info(.*?)```(.*))re");
+  re2::StringPiece rest;
+  if (!RE2::PartialMatch(body, pattern, nullptr, &rest)) return body;
+  return std::string(platform::TrimSpace({rest.data(), rest.size()}));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text = fuzz::Text(data, size);
+  gitea::Issue tracked;
+  tracked.Index = static_cast<int64_t>(size) - 100;
+  tracked.Body = std::string(text);
+  tracked.Repository = gitea::Repository{std::string(text.substr(0, text.find('\n')))};
+  const invoice::issue::Issue issue = invoice::issue::FromGitea(tracked);
+
+  if (auto d = invoice::issue::ExtractDuration(text)) {
+    FUZZ_CHECK(d->count() >= 0);
+    FUZZ_CHECK(text.find("```info") != text.npos);
+    FUZZ_CHECK(issue.Duration == *d);
+  } else {
+    FUZZ_CHECK(issue.Duration.count() == 0);
+  }
+
+  const std::string clean = issue.CleanBody();
+  FUZZ_CHECK(clean == PlainCleanBody(issue.Body));
+  if (platform::ValidUTF8(text)) FUZZ_CHECK(platform::ValidUTF8(clean));
+
+  const std::string shorthand = issue.Shorthand();
+  FUZZ_CHECK(shorthand.ends_with(fmt::format("-{}", issue.Index)));
+  if (platform::ValidUTF8(tracked.Repository->Name)) FUZZ_CHECK(platform::ValidUTF8(shorthand));
+  return 0;
+}

@@ -1,0 +1,132 @@
+// The QR payload and reference builders with arbitrary party texts and
+// instants: references are well-formed and carry valid check digits; a
+// payload that is built has its 31 elements in place, each holding the
+// record's value as written.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <string>
+#include <vector>
+
+#include "fuzz/check.hpp"
+#include "pkg/invoice/report/qrbill/invoice.hpp"
+#include "pkg/invoice/report/qrbill/reference.hpp"
+
+namespace {
+
+using invoice::report::qrbill::Invoice;
+
+std::string Compact(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c != ' ') out += c;
+  }
+  return out;
+}
+
+bool Digits(std::string_view s) { return s.find_first_not_of("0123456789") == s.npos; }
+
+// The QR reference: 27 digits whose recursive modulo-10 carry ends at 0.
+void CheckQRReference(std::string_view display) {
+  FUZZ_CHECK(display.size() == 27 + 5);
+  for (size_t blank : {2, 8, 14, 20, 26}) FUZZ_CHECK(display[blank] == ' ');
+  const std::string digits = Compact(display);
+  FUZZ_CHECK(digits.size() == 27 && Digits(digits));
+  static constexpr int table[] = {0, 9, 4, 6, 8, 2, 7, 1, 3, 5};
+  int carry = 0;
+  for (char d : digits.substr(0, 26)) carry = table[(carry + d - '0') % 10];
+  FUZZ_CHECK((10 - carry) % 10 == digits[26] - '0');
+}
+
+// The ISO 11649 creditor reference: RF, check digits, body; mod 97 of the
+// rearranged number is 1.
+void CheckCreditorReference(std::string_view display) {
+  const std::string compact = Compact(display);
+  FUZZ_CHECK(compact.size() == 25 && compact.starts_with("RF") && Digits(compact.substr(2)));
+  for (size_t i = 4; i < display.size(); i += 5) FUZZ_CHECK(display[i] == ' ');
+  const std::string rearranged = compact.substr(4) + "2715" + compact.substr(2, 2);  // R=27, F=15
+  int rest = 0;
+  for (char c : rearranged) rest = (rest * 10 + (c - '0')) % 97;
+  FUZZ_CHECK(rest == 1);
+}
+
+std::vector<std::string> Lines(std::string_view payload) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t end; (end = payload.find("\r\n", at)) != payload.npos; at = end + 2) {
+    lines.emplace_back(payload.substr(at, end - at));
+  }
+  lines.emplace_back(payload.substr(at));
+  return lines;
+}
+
+void Fill(FuzzedDataProvider& in, invoice::model::Entity& e) {
+  for (std::string* s : {&e.Name, &e.Address.Street, &e.Address.Number, &e.Address.ZIPCode,
+                         &e.Address.Place, &e.Address.Country, &e.Contact, &e.IBAN}) {
+    *s = in.ConsumeRandomLengthString(80);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace std::chrono;
+  FuzzedDataProvider in(data, size);
+  // Any instant the clock can give from 1970 on.
+  const sys_time<nanoseconds> instant{
+      nanoseconds{in.ConsumeIntegralInRange<int64_t>(0, INT64_MAX)}};
+  const std::array<std::uint8_t, 2> random = {in.ConsumeIntegral<std::uint8_t>(),
+                                              in.ConsumeIntegral<std::uint8_t>()};
+  const seconds offset{in.ConsumeIntegralInRange(-50400, 50400)};
+  const invoice::report::qrbill::ReferenceSource source{
+      .clock =
+          [&] {
+            return platform::Time{instant, offset};
+          },
+      .random = [&] { return random; }};
+
+  invoice::model::Entity receiver, payee;
+  Fill(in, receiver);
+  const bool withPayee = in.ConsumeBool();
+  if (withPayee) Fill(in, payee);
+  std::string amount = in.ConsumeRandomLengthString(20);
+  Invoice inv =
+      invoice::report::qrbill::New(amount, receiver, withPayee ? &payee : nullptr, source);
+  inv.AdditionalInfo = in.ConsumeRandomLengthString(140);
+
+  FUZZ_CHECK(inv.IsQrIBAN == invoice::report::qrbill::isQrIBAN(receiver.IBAN));
+  if (inv.IsQrIBAN) {
+    CheckQRReference(inv.Reference);
+  } else {
+    CheckCreditorReference(inv.Reference);
+  }
+
+  auto payload = inv.qrContent();
+  if (!payload) return 0;
+  FUZZ_CHECK(payload->ends_with("\r\nEPD\n"));
+  const std::vector<std::string> lines = Lines(payload->substr(0, payload->size() - 1));
+  FUZZ_CHECK(lines.size() == 31);
+  for (const std::string& line : lines) FUZZ_CHECK(line.find_first_of("\r\n") == line.npos);
+  const std::string expected[] = {"SPC",
+                                  "0200",
+                                  "1",
+                                  Compact(inv.ReceiverIBAN),
+                                  "S",
+                                  inv.ReceiverName,
+                                  inv.ReceiverStreet,
+                                  inv.ReceiverNumber,
+                                  inv.ReceiverZIPCode,
+                                  inv.ReceiverPlace,
+                                  inv.ReceiverCountry};
+  for (size_t i = 0; i < std::size(expected); ++i) FUZZ_CHECK(lines[i] == expected[i]);
+  FUZZ_CHECK(lines[18] == Compact(inv.Amount));
+  FUZZ_CHECK(lines[19] == "CHF");
+  FUZZ_CHECK(lines[20] == (inv.noPayee() ? "" : "S"));
+  const std::string payeeFields[] = {inv.PayeeName,    inv.PayeeStreet, inv.PayeeNumber,
+                                     inv.PayeeZIPCode, inv.PayeePlace,  inv.PayeeCountry};
+  for (size_t i = 0; i < std::size(payeeFields); ++i) FUZZ_CHECK(lines[21 + i] == payeeFields[i]);
+  FUZZ_CHECK(lines[27] == (inv.IsQrIBAN ? "QRR" : "SCOR"));
+  FUZZ_CHECK(lines[28] == Compact(inv.Reference));
+  FUZZ_CHECK(lines[29] == inv.AdditionalInfo);
+  FUZZ_CHECK(lines[30] == "EPD");
+  return 0;
+}

@@ -1,0 +1,586 @@
+// The create command end to end: the built binary against a stand-in Gitea
+// tracker and a stand-in Gotenberg on loopback.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "platform/base64.hpp"
+#include "platform/timepoint.hpp"
+#include "tests/pdf.hpp"
+#include "tests/process.hpp"
+#include "tests/standins/gitea.hpp"
+#include "tests/standins/gotenberg.hpp"
+#include "tests/standins/smtp_standin.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing_support::Launch;
+using testing_support::Outcome;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+const std::string kBinary = HOURBOOK_BINARY;
+constexpr const char* kToken = "gitea-t0ken-4711";
+constexpr const char* kPassword = "smtp-passw0rd-0815";
+
+// The variables that override the configuration file; no case inherits them.
+const std::vector<std::string> kOverrides = {
+    "EMAIL_SMTP_HOST", "EMAIL_SMTP_PORT", "EMAIL_SMTP_USER", "EMAIL_SMTP_PASSWORD",
+    "EMAIL_FROM",      "PDF_HOSTNAME",    "GITEA_URL",       "GITEA_TOKEN"};
+
+// The regular expression that matches the text literally.
+std::string literal(std::string_view text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(std::string(text), special, R"(\$&)");
+}
+
+// One structured log line; msg is a regular expression of the quoted text.
+std::string logLine(std::string_view level, const std::string& msg) {
+  return R"(time=[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3})"
+         R"((Z|[-+][0-9]{2}:[0-9]{2}) level=)" +
+         std::string(level) + " msg=\"" + msg + "\"\n";
+}
+
+// The fatal line on standard error: local date and time, the message.
+std::string fatalLine(const std::string& msg) {
+  return "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} " + msg + "\n";
+}
+
+bool matches(const std::string& text, const std::string& pattern) {
+  return std::regex_match(text, std::regex(pattern));
+}
+
+// A PDF whose bytes a text-mode copy or a cut would change: binary bytes,
+// CR LF, and more than one read buffer's worth.
+std::string fixedPdf() {
+  std::string pdf = "%PDF-1.7\r\n%\xe2\xe3\xcf\xd3\r\n";
+  for (uint32_t i = 0, x = 12345; pdf.size() < 300'000; ++i) {
+    x = x * 1103515245 + 12345;
+    pdf += static_cast<char>(x >> 24);
+  }
+  return pdf + "\n%%EOF\n";
+}
+
+std::string ago(std::chrono::hours hours) {
+  const platform::Time now = platform::Now();
+  return platform::FormatRFC3339({now.instant - hours, now.offset});
+}
+
+standins::TrackerIssue closedIssue(int64_t number, std::string title, std::string duration,
+                                   std::chrono::hours closed_ago) {
+  standins::TrackerIssue issue;
+  issue.number = number;
+  issue.title = std::move(title);
+  issue.body = "```info\nduration: " + duration + "\n```\nErledigt wie besprochen.";
+  issue.updated = ago(closed_ago);
+  return issue;
+}
+
+json request(std::vector<std::string> repos) {
+  return {
+      {"Repos", repos},
+      {"Creditor",
+       {{"name", "Muster Software GmbH"},
+        {"Address",
+         {{"street", "Bahnhofstrasse"},
+          {"number", "12"},
+          {"zipCode", "8001"},
+          {"place", "Zürich"},
+          {"country", "CH"}}},
+        {"contact", "rechnung@muster-software.ch"},
+        {"iban", "CH44 3199 9123 0008 8901 2"}}},
+      {"Debtor",
+       {{"name", "Beispiel AG"},
+        {"Address",
+         {{"street", "Seeweg"},
+          {"number", "3a"},
+          {"zipCode", "6003"},
+          {"place", "Luzern"},
+          {"country", "CH"}}},
+        {"contact", "buchhaltung@beispiel.ch"}}},
+      {"MailTo", "buchhaltung@beispiel.ch"},
+      {"DurationThreshold", 900000000000},
+      {"HourlyRate", 120},
+  };
+}
+
+// A folder with a configuration and a request, the two stand-ins it names,
+// and runs of the binary in that folder.
+class World {
+ public:
+  World() {
+    tracker.repos["acme/website"] = {
+        closedIssue(1, "Startseite überarbeiten", "1h", 2h),
+        closedIssue(2, "Kontaktformular", "30min", 26h),
+        closedIssue(3, "Tippfehler", "5min", 30h),
+        closedIssue(4, "Längst verrechnet", "2h", 24h * 40),
+    };
+    tracker.repos["acme/api"] = {closedIssue(7, "Export als CSV", "2h 15min", 72h)};
+    converter.pdf = fixedPdf();
+    config = {
+        {"email",
+         {{"SMTP",
+           {{"Host", "localhost"}, {"Port", "1"}, {"User", "hourbook"}, {"Password", kPassword}}},
+          {"From", "Muster Software <rechnung@muster-software.ch>"}}},
+        {"pdf", {{"hostname", converter.url()}}},
+        {"gitea", {{"url", tracker.url()}, {"token", kToken}}},
+    };
+    fs::create_directories(configDir());
+    dir.Write("request.json", request({"acme/website", "acme/api"}).dump());
+  }
+
+  std::string configDir() const { return dir.path() + "/config/hourbook"; }
+  std::string path(const std::string& name) const { return dir.path() + "/" + name; }
+
+  // Runs hourbook create with the words after "create", behind launch.argv
+  // when that names a wrapper; the configuration written first (unless
+  // writeConfig is false). Checks that no output shows the token or the password.
+  Outcome create(std::vector<std::string> words, Launch launch = {}, bool writeConfig = true) {
+    if (writeConfig) dir.Write("config/hourbook/config.json", config.dump());
+    launch.argv.insert(launch.argv.end(), {kBinary, "create"});
+    launch.argv.insert(launch.argv.end(), words.begin(), words.end());
+    for (const auto& [name, value] :
+         {std::pair{"XDG_CONFIG_HOME", dir.path() + "/config"}, std::pair{"HOME", dir.path()}}) {
+      if (std::ranges::find(launch.unset, name) == launch.unset.end()) {
+        launch.env.try_emplace(name, value);
+      }
+    }
+    launch.unset.insert(launch.unset.end(), kOverrides.begin(), kOverrides.end());
+    launch.cwd = dir.path();
+    const Outcome outcome = testing_support::RunProcess(launch);
+    for (const char* secret : {kToken, kPassword}) {
+      EXPECT_THAT(outcome.out, testing::Not(testing::HasSubstr(secret)));
+      EXPECT_THAT(outcome.err, testing::Not(testing::HasSubstr(secret)));
+    }
+    return outcome;
+  }
+
+  TempDir dir;
+  standins::Gitea tracker{kToken};
+  standins::Gotenberg converter;
+  json config;
+};
+
+Launch stdoutTo(std::string file) {
+  Launch launch;
+  launch.stdout_file = std::move(file);
+  return launch;
+}
+
+Launch onTerminal() {
+  Launch launch;
+  launch.stdout_terminal = true;
+  return launch;
+}
+
+TEST(CreateTest, SetUpFailuresEndWithTheirStatus) {
+  struct Case {
+    const char* name;
+    std::function<void(World&, Launch&)> arrange;
+    bool writeConfig;  // World::config into the file after arrange
+    int status;
+    std::string msg;  // a regular expression of the log line's message
+  };
+  const Case cases[] = {
+      {"relative XDG_CONFIG_HOME", [](World&, Launch& l) { l.env["XDG_CONFIG_HOME"] = "config"; },
+       true, 1, "Unable to load config dir"},
+      {"neither XDG_CONFIG_HOME nor HOME",
+       [](World&, Launch& l) {
+         l.unset = {"XDG_CONFIG_HOME", "HOME"};
+       },
+       true, 1, "Unable to load config dir"},
+      {"empty configuration file",
+       [](World& w, Launch&) { w.dir.Write("config/hourbook/config.json", ""); }, false, 1,
+       "Unable to parse config: EOF"},
+      {"configuration file is a folder",
+       [](World& w, Launch&) { fs::create_directory(w.configDir() + "/config.json"); }, false, 1,
+       "Unable to parse config: .+"},
+      {"port written as a number",
+       [](World& w, Launch&) { w.config["email"]["SMTP"]["Port"] = 465; }, true, 1,
+       "Unable to parse config: .+"},
+      {"nothing configured", [](World&, Launch&) {}, false, 2, "Unable connect to gitea: .+"},
+      {"wrong token", [](World& w, Launch&) { w.config["gitea"]["token"] = "wrong"; }, true, 2,
+       "Unable connect to gitea: invalid username, password or token"},
+      {"tracker too old", [](World& w, Launch&) { w.tracker.version = "1.10.2"; }, true, 2,
+       "Unable connect to gitea: gitea server at .+ is older than 1\\.11\\.0"},
+      {"no conversion server", [](World& w, Launch&) { w.config["pdf"]["hostname"] = ""; }, true, 3,
+       "Unable connect to gotenberg: empty hostname"},
+      {"empty conversion server in the environment",
+       [](World& w, Launch& l) {
+         w.config.erase("pdf");
+         l.env["PDF_HOSTNAME"] = "";
+       },
+       true, 3, "Unable connect to gotenberg: empty hostname"},
+  };
+  for (const auto& c : cases) {
+    World world;
+    Launch launch;
+    c.arrange(world, launch);
+    const Outcome outcome = world.create({"-o", "out.pdf", "request.json"}, launch, c.writeConfig);
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_PRED2(matches, outcome.out, logLine("ERROR", c.msg)) << c.name;
+    EXPECT_EQ(outcome.err, "") << c.name;
+    EXPECT_FALSE(fs::exists(world.path("out.pdf"))) << c.name;
+    EXPECT_TRUE(world.converter.forms().empty()) << c.name;
+  }
+}
+
+TEST(CreateTest, FailuresAfterSetUpDeliverNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(World&)> arrange;
+    std::vector<std::string> words;
+    int status;
+    std::string out;  // a regular expression of standard output
+    bool fileLeft;    // out.pdf exists afterwards, as far as it was written
+  };
+  const std::string badRepos =
+      "could not get repos: cannot read body: repo with index 1 does not split into 2 parts";
+  const Case cases[] = {
+      {"repository entry without a slash",
+       [](World& w) {
+         w.dir.Write("request.json", request({"acme/website", "acme"}).dump());
+       },
+       {"-o", "out.pdf", "request.json"},
+       1,
+       literal(badRepos),
+       false},
+      {"repository entry without a slash, services first",
+       [](World& w) {
+         w.dir.Write("request.json", request({"acme/website", "acme"}).dump());
+         w.config["pdf"]["hostname"] = "";
+       },
+       {"request.json"},
+       3,
+       logLine("ERROR", "Unable connect to gotenberg: empty hostname"),
+       false},
+      {"unknown repository",
+       [](World& w) {
+         w.dir.Write("request.json", request({"acme/website", "acme/gone"}).dump());
+       },
+       {"-o", "out.pdf", "request.json"},
+       1,
+       logLine("ERROR", "Error while generating invoice: The target couldn't be found\\."),
+       false},
+      {"conversion answers 503",
+       [](World& w) { w.converter.breakage = standins::Breakage::Status503; },
+       {"-o", "out.pdf", "request.json"},
+       1,
+       logLine("ERROR",
+               "Error while generating invoice: resulting file could not be generated: 503"),
+       false},
+      {"conversion answers 503, to standard output",
+       [](World& w) { w.converter.breakage = standins::Breakage::Status503; },
+       {"request.json"},
+       1,
+       logLine("ERROR",
+               "Error while generating invoice: resulting file could not be generated: 503"),
+       false},
+      {"conversion server gone",
+       [](World& w) {
+         w.config["pdf"]["hostname"] =
+             "http://127.0.0.1:" + std::to_string(platform::ClosedLoopbackPort());
+       },
+       {"-o", "out.pdf", "request.json"},
+       1,
+       logLine("ERROR", "Error while generating invoice: request sending failed: .+"),
+       false},
+      {"output folder missing",
+       [](World&) {},
+       {"-o", "missing/out.pdf", "request.json"},
+       1,
+       logLine("ERROR", "Error opening output file: .+"),
+       false},
+      {"full device",
+       [](World&) {},
+       {"-o", "/dev/full", "request.json"},
+       1,
+       logLine("ERROR", "Error while writing to output file: .+"),
+       false},
+      {"conversion breaks off after the headers",
+       [](World& w) { w.converter.breakage = standins::Breakage::AfterHeaders; },
+       {"-o", "out.pdf", "request.json"},
+       1,
+       logLine("ERROR", "Error while writing to output file: .+"),
+       true},
+  };
+  for (const auto& c : cases) {
+    World world;
+    c.arrange(world);
+    const Outcome outcome = world.create(c.words);
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_PRED2(matches, outcome.out, c.out) << c.name;
+    EXPECT_EQ(outcome.err, "") << c.name;
+    EXPECT_EQ(fs::exists(world.path("out.pdf")), c.fileLeft) << c.name;
+  }
+}
+
+TEST(CreateTest, StandardOutputFailuresAreFatal) {
+  const std::string fatal = fatalLine("Error while writing to standard output: .+");
+  {
+    World world;
+    const Outcome full = world.create({"request.json"}, stdoutTo("/dev/full"));
+    EXPECT_EQ(full.status, 1);
+    EXPECT_PRED2(matches, full.err, fatal);
+  }
+  {
+    World world;
+    world.converter.breakage = standins::Breakage::MidBody;
+    const Outcome cut = world.create({"request.json"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_PRED2(matches, cut.err, fatal);
+    EXPECT_LT(cut.out.size(), world.converter.pdf->size());
+  }
+  {
+    World world;
+    Launch pipe;
+    pipe.argv = {"bash", "-c", R"("$@" | head -c 1 >/dev/null; echo "status ${PIPESTATUS[0]}" >&2)",
+                 "bash"};
+    const Outcome closed = world.create({"request.json"}, pipe);
+    EXPECT_PRED2(matches, closed.err, fatal + "status 1\n");
+  }
+}
+
+TEST(CreateTest, RefusesToWriteThePdfOntoATerminal) {
+  World world;
+  const Outcome outcome = world.create({"request.json"}, onTerminal());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_THAT(outcome.err, testing::HasSubstr("not written to a terminal"));
+  EXPECT_THAT(outcome.err, testing::HasSubstr("-o invoice.pdf"));
+  EXPECT_TRUE(world.tracker.seen().empty());
+  // A file still works from a terminal.
+  EXPECT_EQ(world.create({"-o", "out.pdf", "request.json"}, onTerminal()).status, 0);
+  EXPECT_EQ(ReadFile(world.path("out.pdf")), *world.converter.pdf);
+}
+
+TEST(CreateTest, StandardOutputCarriesTheConvertersBytesAlone) {
+  World world;
+  const Outcome outcome = world.create({"request.json"});
+  EXPECT_EQ(outcome.status, 0) << outcome.out.substr(0, 300) << outcome.err;
+  EXPECT_TRUE(outcome.out == *world.converter.pdf) << outcome.out.size() << " bytes";
+  EXPECT_EQ(outcome.err, "");
+  ASSERT_EQ(world.converter.forms().size(), 1u);
+}
+
+TEST(CreateTest, WritesTheOutputFile) {
+  World world;
+  const mode_t previous = ::umask(022);
+  const Outcome fresh = world.create({"-o", "new.pdf", "request.json"});
+  ::umask(previous);
+  EXPECT_EQ(fresh.status, 0);
+  EXPECT_EQ(fresh.out, "");
+  EXPECT_EQ(fresh.err, "");
+  EXPECT_TRUE(ReadFile(world.path("new.pdf")) == *world.converter.pdf);
+  struct stat info {};
+  ASSERT_EQ(::stat(world.path("new.pdf").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+
+  // An existing, longer file is truncated and keeps its mode.
+  const std::string old = world.dir.Write("old.pdf", std::string(500'000, 'x'));
+  ASSERT_EQ(::chmod(old.c_str(), 0600), 0);
+  const Outcome existing = world.create({"-o=old.pdf", "request.json"});
+  EXPECT_EQ(existing.status, 0);
+  EXPECT_TRUE(ReadFile(old) == *world.converter.pdf);
+  ASSERT_EQ(::stat(old.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST(CreateTest, NothingToBillCreatesNoFile) {
+  World world;
+  json r = request({"acme/website", "acme/api"});
+  r["DurationThreshold"] = 3'600'000'000'000 * 100;
+  world.dir.Write("request.json", r.dump());
+  const Outcome outcome = world.create({"-o", "out.pdf", "request.json"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_PRED2(matches, outcome.out, logLine("INFO", "no suitable issues to be billed"));
+  EXPECT_FALSE(fs::exists(world.path("out.pdf")));
+  EXPECT_EQ(world.converter.forms().size(), 1u);  // the empty invoice is still converted
+}
+
+TEST(CreateTest, LogTimeIsLocalWithItsOffset) {
+  struct Case {
+    const char* tz;
+    std::string zone;
+  };
+  for (const Case& c :
+       {Case{"UTC0", "Z"}, Case{"IST-5:30", "\\+05:30"}, Case{"Europe/Zurich", "\\+0[12]:00"}}) {
+    World world;
+    world.config["pdf"]["hostname"] = "";
+    Launch launch;
+    launch.env["TZ"] = c.tz;
+    const Outcome outcome = world.create({"request.json"}, launch);
+    EXPECT_PRED2(matches, outcome.out,
+                 "time=[-0-9]{10}T[:0-9]{8}\\.[0-9]{3}" + c.zone +
+                     " level=ERROR msg=\"Unable connect to gotenberg: empty hostname\"\n")
+        << c.tz;
+  }
+}
+
+// The attachment of a mail as the SMTP stand-in received it: its part's
+// header lines and its decoded bytes.
+struct Attached {
+  std::string headers;
+  std::optional<std::string> bytes;
+};
+
+Attached attachment(const std::string& data) {
+  const auto disposition = data.find("Content-Disposition: attachment;");
+  if (disposition == std::string::npos) return {};
+  const auto body = data.find("\r\n\r\n", disposition);
+  const auto end = data.find("\r\n--", body);
+  std::string base64 = data.substr(body + 4, end - body - 4);
+  std::erase(base64, '\r');
+  std::erase(base64, '\n');
+  return {data.substr(disposition, body - disposition), platform::DecodeBase64(base64)};
+}
+
+// The stand-in SMTP server's options: our login, then what a case changes.
+testing_support::SmtpOptions smtpOptions(
+    const std::function<void(testing_support::SmtpOptions&)>& change) {
+  testing_support::SmtpOptions options;
+  options.auth = std::string("hourbook:") + kPassword;
+  if (change) change(options);
+  return options;
+}
+
+// A World whose mail settings name a stand-in SMTP server that it trusts.
+struct MailWorld : World {
+  explicit MailWorld(const std::function<void(testing_support::SmtpOptions&)>& change = {})
+      : smtp(smtpOptions(change)) {
+    config["email"]["SMTP"]["Port"] = smtp.Port();
+    trusting.env["SSL_CERT_FILE"] = smtp.CAFile();
+  }
+  testing_support::SmtpStandin smtp;
+  Launch trusting;
+};
+
+TEST(CreateTest, MailsTheInvoiceAndNothingElse) {
+  MailWorld world;
+  const Outcome outcome = world.create({"-email", "-o", "out.pdf", "request.json"}, world.trusting);
+  EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_FALSE(fs::exists(world.path("out.pdf")));
+
+  const auto auths = world.smtp.Events("auth");
+  ASSERT_EQ(auths.size(), 1u);
+  EXPECT_EQ(auths[0]["login"], "hourbook");
+  EXPECT_EQ(auths[0]["success"], true);
+  const auto messages = world.smtp.Events("message");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["mail_from"], "rechnung@muster-software.ch");
+  EXPECT_EQ(messages[0]["rcpt_tos"], json::array({"buchhaltung@beispiel.ch"}));
+  const std::string data = messages[0]["data"];
+  EXPECT_THAT(data,
+              testing::HasSubstr(
+                  "\r\nSubject: Invoice from Muster Software <rechnung@muster-software.ch>\r\n"));
+  EXPECT_THAT(data, testing::HasSubstr("\r\nTo: <buchhaltung@beispiel.ch>\r\n"));
+  const Attached pdf = attachment(data);
+  EXPECT_THAT(pdf.headers, testing::HasSubstr("filename=\"invoice.pdf\""));
+  EXPECT_THAT(pdf.headers, testing::HasSubstr("Content-Type: application/pdf"));
+  ASSERT_TRUE(pdf.bytes);
+  EXPECT_TRUE(*pdf.bytes == *world.converter.pdf) << pdf.bytes->size() << " bytes";
+}
+
+TEST(CreateTest, MailFailuresSendNothing) {
+  using Options = testing_support::SmtpOptions;
+  struct Case {
+    const char* name;
+    std::function<void(Options&)> server;
+    std::function<void(MailWorld&)> arrange;
+    std::string msg;
+  };
+  const Case cases[] = {
+      {"conversion breaks off in the middle",
+       {},
+       [](MailWorld& w) { w.converter.breakage = standins::Breakage::MidBody; },
+       "Error while sending mail: .*invoice\\.pdf.*transfer closed.*"},
+      {"recipient rejected", [](Options& o) { o.reject_rcpt = {"buchhaltung@beispiel.ch"}; },
+       [](MailWorld&) {}, "Error while sending mail: .*550.*"},
+      {"no mail address",
+       {},
+       [](MailWorld& w) {
+         json r = request({"acme/website"});
+         r["MailTo"] = "";
+         w.dir.Write("request.json", r.dump());
+       },
+       "Error while sending mail: .*no address"},
+      {"wrong password", [](Options& o) { o.auth = "hourbook:other"; }, [](MailWorld&) {},
+       "Error while sending mail: .*535.*"},
+      {"certificate for another host", [](Options& o) { o.cert_name = "mail.example.ch"; },
+       [](MailWorld&) {}, "Error while sending mail: .*certificate.*"},
+  };
+  for (const auto& c : cases) {
+    MailWorld world(c.server);
+    c.arrange(world);
+    const Outcome outcome = world.create({"-email", "request.json"}, world.trusting);
+    EXPECT_EQ(outcome.status, 1) << c.name;
+    EXPECT_PRED2(matches, outcome.out, logLine("ERROR", c.msg)) << c.name << ": " << outcome.out;
+    EXPECT_TRUE(world.smtp.Events("message").empty()) << c.name;
+  }
+}
+
+// The words of all pages, as pdftotext reads them.
+std::string pdfText(const fs::path& pdf, const fs::path& dir) {
+  std::string text;
+  for (const auto& page : testing_support::ReadPages(pdf, dir)) text += page.text() + "\n";
+  return text;
+}
+
+TEST(CreateTest, RequestWithoutDebtorIntoAFile) {
+  World world;
+  world.converter.pdf.reset();  // printed by Chromium
+  json r = request({"acme/website"});
+  r["Debtor"] = nullptr;
+  r["MailTo"] = "";
+  world.dir.Write("request.json", r.dump());
+  const Outcome outcome = world.create({"-o", "out.pdf", "request.json"});
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  const std::string text = pdfText(world.path("out.pdf"), world.dir.path());
+  EXPECT_THAT(text, testing::HasSubstr("Muster Software GmbH"));
+  EXPECT_THAT(text, testing::HasSubstr("Startseite überarbeiten"));
+  EXPECT_THAT(text, testing::Not(testing::HasSubstr("Beispiel AG")));
+}
+
+TEST(CreateTest, BillsManyIssuesAcrossTwoRepositories) {
+  World world;
+  world.converter.pdf.reset();  // printed by Chromium
+  world.tracker.repos = standins::SampleIssues({"acme/website", "acme/api"}, 120, 600, ago(1h));
+  const Outcome outcome = world.create({"-o", "out.pdf", "request.json"});
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+
+  const fs::path pdf = world.path("out.pdf");
+  const auto pages = testing_support::ReadPages(pdf, world.dir.path());
+  std::string text;
+  int billPage = 0;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    text += pages[p].text() + "\n";
+    if (!pages[p].find("Zahlteil").empty()) billPage = static_cast<int>(p) + 1;
+  }
+  for (int n = 1; n <= 60; ++n) {
+    for (const char* prefix : {"WEB-", "API-"}) {
+      const std::string shorthand = prefix + std::to_string(n);
+      EXPECT_TRUE(std::regex_search(text, std::regex(shorthand + "\\b"))) << shorthand;
+    }
+  }
+  // The QR code of the payment part reads back the creditor's account and the amount.
+  ASSERT_GT(billPage, 0) << "no payment part";
+  const auto payload = testing_support::ScanQR(pdf, billPage, world.dir.path());
+  ASSERT_TRUE(payload) << "no QR code on page " << billPage;
+  // 20 rounds of 1h 30min, 45min, 2h, 3h 15min, 20min and 1h at 120 CHF.
+  EXPECT_THAT(*payload, testing::StartsWith("SPC\r\n0200\r\n1\r\nCH4431999123000889012\r\n"));
+  EXPECT_THAT(*payload, testing::HasSubstr("\r\n21200.00\r\nCHF\r\n"));
+  EXPECT_THAT(*payload, testing::HasSubstr("\r\nBeispiel AG\r\n"));
+  EXPECT_THAT(*payload, testing::HasSubstr("\r\nQRR\r\n"));
+}
+
+}  // namespace

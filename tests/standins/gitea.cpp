@@ -1,0 +1,174 @@
+#include "tests/standins/gitea.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "platform/timepoint.hpp"
+
+namespace standins {
+
+namespace {
+
+using nlohmann::json;
+namespace chr = std::chrono;
+
+void fail(httplib::Response& res, int status, const std::string& message) {
+  res.status = status;
+  res.set_content(json{{"message", message}, {"url", "https://gitea.example/api/swagger"}}.dump(),
+                  "application/json");
+}
+
+// A query number as Gitea reads it: anything unreadable is the default.
+int number(const std::string& text, int fallback) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() ? value : fallback;
+}
+
+}  // namespace
+
+Gitea::Gitea(std::string token, int port) : token_(std::move(token)) {
+  // As Go servers do; without it small answers wait for the delayed ACK.
+  server_.set_tcp_nodelay(true);
+  server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    // Gitea answers uncompressed unless ENABLE_GZIP is set; httplib would
+    // compress, with brotli at its slowest setting.
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    {
+      const std::lock_guard lock(mutex_);
+      seen_.push_back({req.method + " " + req.target + " " + req.version,
+                       req.get_header_value("Authorization"),
+                       req.get_header_value("Content-Type")});
+    }
+    if (req.has_header("Authorization") &&
+        req.get_header_value("Authorization") != "token " + token_) {
+      fail(res, 401, "invalid username, password or token");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server_.Get("/api/v1/version", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(json{{"version", version}}.dump(), "application/json");
+  });
+  server_.Get(R"(/api/v1/repos/([^/]+)/([^/]+)/issues)",
+              [this](const httplib::Request& req, httplib::Response& res) { list(req, res); });
+  running_.emplace(server_, port);
+}
+
+std::vector<SeenRequest> Gitea::seen() const {
+  const std::lock_guard lock(mutex_);
+  return seen_;
+}
+
+void Gitea::list(const httplib::Request& req, httplib::Response& res) const {
+  const std::string owner = req.matches[1];
+  const std::string name = req.matches[2];
+  const auto repo = repos.find(owner + "/" + name);
+  if (repo == repos.end()) return fail(res, 404, "The target couldn't be found.");
+  const auto param = [&](const char* key) { return req.get_param_value(key); };
+  const std::string state = param("state").empty() ? "open" : param("state");
+  if (state != "open" && state != "closed" && state != "all") {
+    return fail(res, 422, "invalid state");
+  }
+  std::optional<platform::Time> since, before;
+  for (auto [key, target] : {std::pair{"since", &since}, std::pair{"before", &before}}) {
+    if (param(key).empty()) continue;
+    const auto t = platform::ParseRFC3339(param(key));
+    if (!t) return fail(res, 422, std::string("invalid ") + key);
+    *target = *t;
+  }
+  const int limit = std::clamp(number(param("limit"), 30), 1, 50);
+  const int page = ignore_page ? 1 : std::max(number(param("page"), 1), 1);
+
+  std::vector<const TrackerIssue*> matching;
+  for (const TrackerIssue& issue : repo->second) {
+    const auto updated = platform::ParseRFC3339(issue.updated).value().instant;
+    if ((state == "all" || issue.state == state) && (!since || updated >= since->instant) &&
+        (!before || updated <= before->instant)) {
+      matching.push_back(&issue);
+    }
+  }
+  json answer = json::array();
+  const size_t first = static_cast<size_t>(page - 1) * static_cast<size_t>(limit);
+  for (size_t i = first; i < matching.size() && i < first + static_cast<size_t>(limit); ++i) {
+    const TrackerIssue& issue = *matching[i];
+    const std::string number = std::to_string(issue.number);
+    const bool closed = issue.state == "closed" && issue.closed_at_set;
+    answer.push_back({
+        {"id", 1000 + issue.number},
+        {"url", url() + "/api/v1/repos/" + owner + "/" + name + "/issues/" + number},
+        {"html_url", url() + "/" + owner + "/" + name + "/issues/" + number},
+        {"number", issue.number},
+        {"user", {{"id", 1}, {"login", owner}}},
+        {"title", issue.title.empty() ? "Issue " + number : issue.title},
+        {"body", issue.body},
+        {"labels", json::array()},
+        {"state", issue.state},
+        {"comments", 0},
+        {"created_at", issue.updated},
+        {"updated_at", issue.updated},
+        {"closed_at", closed ? json(issue.updated) : json(nullptr)},
+        {"pull_request", nullptr},
+        {"repository",
+         {{"id", 7}, {"name", name}, {"owner", owner}, {"full_name", owner + "/" + name}}},
+    });
+  }
+  if (send_total) res.set_header("X-Total-Count", std::to_string(matching.size()));
+  res.set_content(answer.dump(), "application/json");
+}
+
+namespace {
+
+// Paragraphs people write into issue descriptions, cycled to the wanted size.
+constexpr const char* kParagraphs[] = {
+    "## Ausgangslage\n\nDas Kontaktformular auf der Startseite verschickt keine Bestätigung mehr. "
+    "Kundinnen melden, dass sie nach dem Absenden eine leere Seite sehen.\n",
+    "## Erledigt\n\n- [x] Fehler im Log gefunden (`SMTP 421` beim Versand)\n"
+    "- [x] Zeitüberschreitung für den Mailversand erhöht\n"
+    "- [ ] Rückmeldung an Frau Müller schicken\n",
+    "| Seite | Vorher | Nachher |\n|---|---:|---:|\n| Startseite | 3,2 s | 0,9 s |\n"
+    "| Shop | 4,1 s | 1,3 s |\n| Über uns | 1,0 s | 0,4 s |\n",
+    "Die Anpassung in der Konfiguration:\n\n```yaml\nmail:\n  timeout: 30s\n  retries: 3\n```\n",
+    "Details stehen im [Betriebshandbuch](https://wiki.example.ch/betrieb/mail) und im "
+    "Ticket <https://support.example.ch/t/4711>. Getestet mit *Firefox* und **Safari**.\n",
+    "> Bitte vor dem Monatsende deployen, damit die Rechnungsläufe nicht betroffen sind.\n",
+};
+
+constexpr const char* kTitles[] = {
+    "Kontaktformular verschickt keine Bestätigung",
+    "Ladezeit der Startseite verbessern",
+    "Rechnungs-PDF: Umlaute in der Adresse",
+    "Backup der Datenbank prüfen",
+    "Neue Seite «Über uns»",
+    "Newsletter-Anmeldung mit Double-Opt-in",
+};
+
+constexpr const char* kDurations[] = {"1h 30min", "45min", "2h", "3h 15min", "20min", "1h"};
+
+}  // namespace
+
+std::map<std::string, std::vector<TrackerIssue>> SampleIssues(const std::vector<std::string>& repos,
+                                                              int count, size_t body_bytes,
+                                                              const std::string& newest) {
+  std::map<std::string, std::vector<TrackerIssue>> out;
+  for (const auto& repo : repos) out[repo];
+  if (repos.empty()) return out;
+  const auto start = platform::ParseRFC3339(newest).value();
+  for (int i = 0; i < count; ++i) {
+    TrackerIssue issue;
+    issue.number = i / static_cast<int>(repos.size()) + 1;
+    issue.title = kTitles[i % std::size(kTitles)];
+    issue.body =
+        std::string("```info\nduration: ") + kDurations[i % std::size(kDurations)] + "\n```\n\n";
+    for (size_t p = static_cast<size_t>(i); issue.body.size() < body_bytes; ++p) {
+      issue.body += kParagraphs[p % std::size(kParagraphs)];
+      issue.body += '\n';
+    }
+    issue.updated = platform::FormatRFC3339({start.instant - chr::minutes{i}, start.offset});
+    out[repos[static_cast<size_t>(i) % repos.size()]].push_back(std::move(issue));
+  }
+  return out;
+}
+
+}  // namespace standins

@@ -1,0 +1,72 @@
+#pragma once
+
+// A stand-in Gitea tracker on a loopback port, for tests, the demo and the
+// benchmarks.
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/loopback_test.hpp"
+
+namespace standins {
+
+// One issue as the stand-in holds it.
+struct TrackerIssue {
+  int64_t number = 0;
+  std::string title;  // empty: "Issue <number>"
+  std::string body = "```info\nduration: 1h\n```\n";
+  std::string state = "closed";  // "open" or "closed"
+  std::string updated;           // RFC 3339; since and before filter on it, as Gitea does
+  bool closed_at_set = true;     // a closed issue carries closed_at = updated
+};
+
+// One request as the stand-in received it.
+struct SeenRequest {
+  std::string line;  // "GET /api/v1/version HTTP/1.1"
+  std::string authorization;
+  std::string content_type;
+};
+
+// Answers like Gitea's REST API: /api/v1/version; 401 for a wrong token (a
+// request without one is anonymous); 404 with a JSON message for an unknown
+// repository; issue listings filtered by state (default "open") and by since
+// and before, at most 50 per page, with X-Total-Count.
+class Gitea {
+ public:
+  // Serves on the given loopback port, or on one the system picks with 0.
+  explicit Gitea(std::string token, int port = 0);
+
+  std::string url() const { return running_->url(); }
+  int port() const { return running_->port(); }
+  std::vector<SeenRequest> seen() const;
+
+  // Set before clients call.
+  std::string version = "1.21.4";
+  bool send_total = true;
+  bool ignore_page = false;                                // answers every page with the first
+  std::map<std::string, std::vector<TrackerIssue>> repos;  // by "owner/repo"
+
+ private:
+  void list(const httplib::Request& req, httplib::Response& res) const;
+
+  std::string token_;
+  httplib::Server server_;
+  mutable std::mutex mutex_;
+  std::vector<SeenRequest> seen_;
+  std::optional<platform::LoopbackServer> running_;  // last: stops before what handlers use
+};
+
+// Issues closed one after another going back from `newest`, spread in turn
+// over the repositories, each with a German Markdown description of about
+// `body_bytes` bytes (task lists, tables, code, links) behind its info block.
+std::map<std::string, std::vector<TrackerIssue>> SampleIssues(const std::vector<std::string>& repos,
+                                                              int count, size_t body_bytes,
+                                                              const std::string& newest);
+
+}  // namespace standins

@@ -1,0 +1,122 @@
+#include "tests/standins/gotenberg.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "tests/pdf.hpp"
+#include "tests/process.hpp"
+
+namespace standins {
+
+Gotenberg::Gotenberg(int port) {
+  // As Go servers do; without it small answers wait for the delayed ACK.
+  server_.set_tcp_nodelay(true);
+  server_.Post("/forms/chromium/convert/html",
+               [this](const httplib::Request& req, httplib::Response& res,
+                      const httplib::ContentReader& read) { convert(req, res, read); });
+  running_.emplace(server_, port);
+}
+
+std::vector<std::vector<FormPart>> Gotenberg::forms() const {
+  const std::lock_guard lock(mutex_);
+  return forms_;
+}
+
+void Gotenberg::convert(const httplib::Request& req, httplib::Response& res,
+                        const httplib::ContentReader& read) {
+  std::vector<FormPart> parts;
+  if (req.is_multipart_form_data()) {
+    read(
+        [&](const httplib::MultipartFormData& part) {
+          parts.push_back({part.name, part.filename, part.content_type, {}});
+          return true;
+        },
+        [&](const char* data, size_t size) {
+          parts.back().content.append(data, size);
+          return true;
+        });
+  } else {
+    read([](const char*, size_t) { return true; });
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    forms_.push_back(parts);
+  }
+  if (const std::string wrong = CheckForm(parts); !wrong.empty()) {
+    res.status = 400;
+    res.set_content("Invalid form data: " + wrong, "text/plain; charset=UTF-8");
+    return;
+  }
+  if (breakage == Breakage::Status503) {
+    res.status = 503;
+    res.set_content("Service Unavailable", "text/plain; charset=UTF-8");
+    return;
+  }
+  std::string document;
+  if (pdf) {
+    document = *pdf;
+  } else {
+    auto printed = PrintWithChromium(parts.front().content);
+    if (!printed) {
+      res.status = 500;
+      res.set_content(printed.error(), "text/plain; charset=UTF-8");
+      return;
+    }
+    document = std::move(*printed);
+  }
+  const size_t size = document.size();
+  const size_t cut = breakage == Breakage::AfterHeaders ? 0
+                     : breakage == Breakage::MidBody    ? size / 2
+                                                        : size;
+  res.set_content_provider(
+      size, "application/pdf",
+      [document = std::move(document), cut](size_t offset, size_t length, httplib::DataSink& sink) {
+        if (offset >= cut) return false;  // closes the connection before the end
+        const size_t n = std::min({length, cut - offset, size_t{64 * 1024}});
+        return sink.write(document.data() + offset, n);
+      });
+}
+
+std::string CheckForm(const std::vector<FormPart>& parts) {
+  static const std::map<std::string, std::string> fields = {
+      {"paperWidth", "8.270000in"},     {"paperHeight", "11.700000in"},
+      {"marginTop", "0.000000in"},      {"marginBottom", "0.000000in"},
+      {"marginLeft", "0.000000in"},     {"marginRight", "0.000000in"},
+      {"skipNetworkIdleEvent", "true"}, {"emulatedMediaType", "print"},
+  };
+  if (parts.size() != 1 + fields.size()) {
+    return "the form has " + std::to_string(parts.size()) + " parts, not 9";
+  }
+  const FormPart& file = parts.front();
+  if (file.name != "files" || file.filename != "index.html" ||
+      file.content_type != "application/octet-stream") {
+    return "the first part is not the file index.html of type application/octet-stream";
+  }
+  std::map<std::string, int> seen;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    const auto field = fields.find(parts[i].name);
+    if (field == fields.end()) return "unknown form field '" + parts[i].name + "'";
+    if (!parts[i].filename.empty()) return "form field '" + parts[i].name + "' is a file";
+    if (parts[i].content != field->second) {
+      return "form field '" + parts[i].name + "' is '" + parts[i].content + "'";
+    }
+    if (++seen[parts[i].name] > 1) return "form field '" + parts[i].name + "' twice";
+  }
+  return "";
+}
+
+std::expected<std::string, std::string> PrintWithChromium(const std::string& html) {
+  const testing_support::TempDir dir;
+  const std::string document = dir.Write("index.html", html);
+  const std::string pdf = dir.path() + "/index.pdf";
+  std::string log;
+  const int status = testing_support::PrintToPdf(document, pdf, dir.path() + "/profile", &log);
+  std::string bytes = testing_support::ReadFile(pdf);
+  if (status != 0 || !bytes.starts_with("%PDF-")) {
+    return std::unexpected("chromium ended with status " + std::to_string(status) + ": " + log);
+  }
+  return bytes;
+}
+
+}  // namespace standins
