@@ -31,10 +31,7 @@ platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(
   }
   // libcurl would call the file text/html after its name; the server wants it as given.
   request.Form = {
-      {.Name = "files",
-       .FileName = "index.html",
-       .ContentType = "application/octet-stream",
-       .Data = std::string(html)},
+      {.Name = "files", .FileName = "index.html", .ContentType = "application/octet-stream"},
       {.Name = "paperWidth", .Data = Inches(8.27)},
       {.Name = "paperHeight", .Data = Inches(11.7)},
       {.Name = "marginTop", .Data = Inches(0)},
@@ -44,7 +41,9 @@ platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(
       {.Name = "skipNetworkIdleEvent", .Data = "true"},
       {.Name = "emulatedMediaType", .Data = "print"},
   };
-  auto answer = platform::Open(request);
+  // The document goes in afterwards, as the elements of a braced list are copied once more.
+  request.Form.front().Data = html;
+  auto answer = platform::Open(std::move(request));
   if (!answer) return platform::wrap("request sending failed", answer.error());
   if (answer->Status != 200) {
     // The body goes with the answer, unread.

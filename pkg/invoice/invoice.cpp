@@ -41,12 +41,12 @@ platform::Result<Generated> Service::Generate(model::Entity creditor, const mode
                   std::make_move_iterator(issues.end()));
   }
   // What is billed does not depend on how the tracker reads since and before.
-  const auto closed = filter(listed, [this](const std::optional<gitea::Issue>& issue) {
-    return issue && issue->Closed && issue->Closed->instant > monthBefore(clock_()).instant;
+  std::erase_if(listed, [this](const std::optional<gitea::Issue>& issue) {
+    return !(issue && issue->Closed && issue->Closed->instant > monthBefore(clock_()).instant);
   });
   Generated out{.Document = nullptr,
-                .Report = report::New(issue::FromGiteas(closed, mindur), std::move(creditor),
-                                      deptor, rate, clock_)};
+                .Report = report::New(issue::FromGiteas(std::move(listed), mindur),
+                                      std::move(creditor), deptor, rate, clock_)};
   const std::string html = HB_TRY(report::ToHTML(out.Report));
   out.Document = HB_TRY(pdf_->HtmlToPdf(html));
   return out;

@@ -1,23 +1,9 @@
 #pragma once
 
-#include <ranges>
-#include <vector>
-
 #include "pkg/invoice/resource.hpp"
 #include "platform/timepoint.hpp"
 
 namespace invoice {
-
-// A new list of the elements for which ok holds, in their order.
-template <std::ranges::input_range Range, class Ok>
-std::vector<std::ranges::range_value_t<Range>> filter(const Range& slice, Ok ok) {
-  std::vector<std::ranges::range_value_t<Range>> kept;
-  kept.reserve(std::ranges::size(slice));
-  for (const auto& element : slice) {
-    if (ok(element)) kept.push_back(element);
-  }
-  return kept;
-}
 
 // The same time of day and day of the month one calendar month earlier, on
 // the local clock; a day the earlier month lacks runs over into the next

@@ -38,16 +38,31 @@ Issue FromGitea(gitea::Issue issue) {
   return billable;
 }
 
-std::vector<Issue> FromGiteas(std::span<const std::optional<gitea::Issue>> issues,
-                              platform::Duration minimum) {
+namespace {
+
+// Converts each present issue, moved out of the list when it may be.
+template <bool Move, class Issues>
+std::vector<Issue> convert(Issues& issues, platform::Duration minimum) {
   std::vector<Issue> billable;
   billable.reserve(issues.size());
-  for (const auto& issue : issues) {
+  for (auto& issue : issues) {
     if (!issue) continue;
-    Issue converted = FromGitea(*issue);
+    Issue converted = Move ? FromGitea(std::move(*issue)) : FromGitea(*issue);
     if (converted.Duration >= minimum) billable.push_back(std::move(converted));
   }
   return billable;
+}
+
+}  // namespace
+
+std::vector<Issue> FromGiteas(std::span<const std::optional<gitea::Issue>> issues,
+                              platform::Duration minimum) {
+  return convert<false>(issues, minimum);
+}
+
+std::vector<Issue> FromGiteas(std::vector<std::optional<gitea::Issue>>&& issues,
+                              platform::Duration minimum) {
+  return convert<true>(issues, minimum);
 }
 
 }  // namespace invoice::issue

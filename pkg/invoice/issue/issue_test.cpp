@@ -104,7 +104,17 @@ TEST(FromGiteasTest, KeepsPresentIssuesReachingTheMinimumInOrder) {
   EXPECT_THAT(indexes(FromGiteas(tracked, 30min)), ::testing::ElementsAre(2, 3));
   EXPECT_THAT(indexes(FromGiteas(tracked, 0min)), ::testing::ElementsAre(1, 2, 3, 4));
   EXPECT_THAT(indexes(FromGiteas(tracked, -1min)), ::testing::ElementsAre(1, 2, 3, 4));
-  EXPECT_THAT(FromGiteas({}, 0min), ::testing::IsEmpty());
+  EXPECT_THAT(FromGiteas(std::span<const std::optional<gitea::Issue>>(), 0min),
+              ::testing::IsEmpty());
+  // Handing the list over gives the same issues, whole.
+  auto handedOver = tracked;
+  const auto moved = FromGiteas(std::move(handedOver), 30min);
+  const auto copied = FromGiteas(tracked, 30min);
+  ASSERT_EQ(moved.size(), copied.size());
+  for (size_t i = 0; i < moved.size(); ++i) {
+    EXPECT_EQ(static_cast<const gitea::Issue&>(moved[i]), copied[i]);
+    EXPECT_EQ(moved[i].Duration, copied[i].Duration);
+  }
 }
 
 TEST(ShorthandTest, UpperCasesTheShortRepositoryName) {
