@@ -41,11 +41,11 @@ platform::Result<Generated> Service::Generate(model::Entity creditor, const mode
                   std::make_move_iterator(issues.end()));
   }
   // What is billed does not depend on how the tracker reads since and before.
-  std::erase_if(listed, [this](const std::optional<gitea::Issue>& issue) {
-    return !(issue && issue->Closed && issue->Closed->instant > monthBefore(clock_()).instant);
+  auto closed = filter(std::move(listed), [this](const std::optional<gitea::Issue>& issue) {
+    return issue && issue->Closed && issue->Closed->instant > monthBefore(clock_()).instant;
   });
   Generated out{.Document = nullptr,
-                .Report = report::New(issue::FromGiteas(std::move(listed), mindur),
+                .Report = report::New(issue::FromGiteas(std::move(closed), mindur),
                                       std::move(creditor), deptor, rate, clock_)};
   const std::string html = HB_TRY(report::ToHTML(out.Report));
   out.Document = HB_TRY(pdf_->HtmlToPdf(html));

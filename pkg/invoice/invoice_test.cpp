@@ -123,6 +123,15 @@ class Invoice : public LocalZone {
   Service service = New(tracker, converter, [this] { return now; });
 };
 
+TEST(Filter, KeepsWhatHoldsInOrderAndLeavesAGivenListAlone) {
+  const auto even = [](const std::string& s) { return s.size() % 2 == 0; };
+  const std::vector<std::string> words = {"ab", "abc", "abcd", "", "x"};
+  EXPECT_THAT(filter(words, even), ElementsAre("ab", "abcd", ""));
+  EXPECT_THAT(words, ElementsAre("ab", "abc", "abcd", "", "x"));
+  auto handedOver = words;
+  EXPECT_THAT(filter(std::move(handedOver), even), ElementsAre("ab", "abcd", ""));
+}
+
 TEST_F(LocalZone, MonthBeforeOnTheLocalCalendar) {
   struct Case {
     const char* name;
