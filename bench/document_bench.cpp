@@ -110,7 +110,12 @@ void BM_Document(benchmark::State& state) {
     is.Repository = gitea::Repository{"acme-web"};
     markdown += is.Body.size();
   }
-  const auto report = report::New(std::move(issues), company, &client, 120);
+  const auto made = report::New(std::move(issues), company, &client, 120);
+  if (!made) {
+    state.SkipWithError(made.error().message.c_str());
+    return;
+  }
+  const auto& report = *made;
 
   size_t bytes = 0;
   for (auto _ : state) {
@@ -139,7 +144,11 @@ void BM_QRBill(benchmark::State& state) {
   company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
   company.IBAN = "CH93 0076 2011 6238 5295 7";
   const auto report = report::New({}, company, &company, 120);
-  for (auto _ : state) benchmark::DoNotOptimize(report.Invoice.HTML());
+  if (!report) {
+    state.SkipWithError(report.error().message.c_str());
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(report->Invoice.HTML());
 }
 BENCHMARK(BM_QRBill)->Unit(benchmark::kMillisecond);
 

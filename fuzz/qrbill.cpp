@@ -1,7 +1,7 @@
 // The QR payload and reference builders with arbitrary party texts and
 // instants: references are well-formed and carry valid check digits; a
-// payload that is built has its 31 elements in place, each holding the
-// record's value as written.
+// record is made or refused with a message; a payload that is built has its
+// 31 elements in place, each holding the record's value as written.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "fuzz/check.hpp"
 #include "pkg/invoice/report/qrbill/invoice.hpp"
 #include "pkg/invoice/report/qrbill/reference.hpp"
+#include "pkg/invoice/report/qrbill/rules.hpp"
 
 namespace {
 
@@ -84,16 +85,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           },
       .random = [&] { return random; }};
 
+  namespace qrbill = invoice::report::qrbill;
+  CheckQRReference(qrbill::generateReference(qrbill::ReferenceKind::QR, source));
+  CheckCreditorReference(qrbill::generateReference(qrbill::ReferenceKind::Creditor, source));
+
   invoice::model::Entity receiver, payee;
   Fill(in, receiver);
+  // Often an account with valid check digits, so that records get past the rules.
+  static const char* const accounts[] = {"CH93 0076 2011 6238 5295 7", "ch44 3199 9123 0008 8901 2",
+                                         "LI21 0881 0000 2324 013A A"};
+  if (in.ConsumeBool()) receiver.IBAN = accounts[in.ConsumeIntegralInRange(0, 2)];
   const bool withPayee = in.ConsumeBool();
   if (withPayee) Fill(in, payee);
   std::string amount = in.ConsumeRandomLengthString(20);
-  Invoice inv =
-      invoice::report::qrbill::New(amount, receiver, withPayee ? &payee : nullptr, source);
+  auto made = qrbill::New(amount, receiver, withPayee ? &payee : nullptr, source);
+  if (!made) {
+    FUZZ_CHECK(made.error().message.starts_with("invalid payment data: "));
+    return 0;
+  }
+  Invoice inv = *std::move(made);
   inv.AdditionalInfo = in.ConsumeRandomLengthString(140);
 
-  FUZZ_CHECK(inv.IsQrIBAN == invoice::report::qrbill::isQrIBAN(receiver.IBAN));
+  FUZZ_CHECK(inv.IsQrIBAN == qrbill::isQrIBAN(qrbill::NormalizeIBAN(receiver.IBAN)));
   if (inv.IsQrIBAN) {
     CheckQRReference(inv.Reference);
   } else {

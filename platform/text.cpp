@@ -6,9 +6,7 @@
 
 namespace platform {
 
-namespace {
-
-bool WhiteSpace(char32_t c) {
+bool IsSpace(char32_t c) {
   switch (c) {
     case '\t':
     case '\n':
@@ -30,8 +28,6 @@ bool WhiteSpace(char32_t c) {
   }
 }
 
-}  // namespace
-
 bool EqualFoldASCII(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
@@ -47,14 +43,14 @@ std::string_view TrimSpace(std::string_view s) {
   size_t end = s.size();
   while (begin < end) {
     const Rune r = DecodeRune(s.substr(begin, end - begin));
-    if (r.size == 0 || !WhiteSpace(r.value)) break;
+    if (r.size == 0 || !IsSpace(r.value)) break;
     begin += r.size;
   }
   while (end > begin) {
     size_t start = end - 1;
     while (start > begin && end - start < 4 && (bytes[start] & 0xC0) == 0x80) --start;
     const Rune r = DecodeRune(s.substr(start, end - start));
-    if (r.size != end - start || !WhiteSpace(r.value)) break;
+    if (r.size != end - start || !IsSpace(r.value)) break;
     end = start;
   }
   return s.substr(begin, end - begin);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "pkg/invoice/report/qrbill/payload_testing.hpp"
 #include "platform/base64.hpp"
 #include "platform/timepoint.hpp"
 #include "tests/pdf.hpp"
@@ -321,6 +322,106 @@ TEST(CreateTest, FailuresAfterSetUpDeliverNothing) {
     EXPECT_EQ(outcome.err, "") << c.name;
     EXPECT_EQ(fs::exists(world.path("out.pdf")), c.fileLeft) << c.name;
   }
+}
+
+// Payment data that the QR bill refuses ends the run like a failed
+// generation: parties before the tracker lists any issue, the amount once
+// the report is built; nothing is converted or written.
+TEST(CreateTest, RefusesPaymentDataThatBreaksTheQRBillRules) {
+  struct Case {
+    const char* name;
+    std::function<void(json&)> change;
+    std::string msg;  // behind "Error while generating invoice: "
+    bool listed;      // the tracker was asked for issues
+  };
+  const Case cases[] = {
+      {"creditor name of 71 characters",
+       [](json& r) { r["Creditor"]["name"] = std::string(71, 'x'); },
+       "invalid payment data: creditor: name: longer than 70 characters (71)", false},
+      {"emoji in the debtor's town", [](json& r) { r["Debtor"]["Address"]["place"] = "Luzern 😀"; },
+       "invalid payment data: debtor: place: this character cannot be printed on a QR bill: "
+       "😀 (U+1F600)",
+       false},
+      {"IBAN with a wrong check digit",
+       [](json& r) { r["Creditor"]["iban"] = "CH44 3199 9123 0008 8901 3"; },
+       "invalid payment data: creditor: iban: not a valid IBAN: the check digits do not match",
+       false},
+      {"a negative rate", [](json& r) { r["HourlyRate"] = -120; },
+       "invalid payment data: amount: negative (-450.00)", true},
+  };
+  for (const auto& c : cases) {
+    World world;
+    json r = request({"acme/website", "acme/api"});
+    c.change(r);
+    world.dir.Write("request.json", r.dump());
+    const Outcome outcome = world.create({"-o", "out.pdf", "request.json"});
+    EXPECT_EQ(outcome.status, 1) << c.name;
+    EXPECT_PRED2(matches, outcome.out,
+                 logLine("ERROR", literal("Error while generating invoice: " + c.msg)))
+        << c.name;
+    EXPECT_EQ(outcome.err, "") << c.name;
+    const auto seen = world.tracker.seen();
+    EXPECT_EQ(std::ranges::any_of(seen,
+                                  [](const standins::SeenRequest& request) {
+                                    return request.line.find("/issues") != std::string::npos;
+                                  }),
+              c.listed)
+        << c.name;
+    EXPECT_TRUE(world.converter.forms().empty()) << c.name;
+    EXPECT_FALSE(fs::exists(world.path("out.pdf"))) << c.name;
+  }
+}
+
+// A total of 0.00 still makes an invoice: its QR bill is a notification.
+TEST(CreateTest, RateZeroBillsANotification) {
+  World world;
+  world.converter.pdf.reset();  // printed by Chromium
+  json r = request({"acme/website"});
+  r["HourlyRate"] = 0;
+  world.dir.Write("request.json", r.dump());
+  const Outcome outcome = world.create({"-o", "out.pdf", "request.json"});
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+
+  const fs::path pdf = world.path("out.pdf");
+  const auto pages = testing_support::ReadPages(pdf, world.dir.path());
+  ASSERT_FALSE(pages.empty());
+  EXPECT_THAT(pages[0].text(), testing::HasSubstr("Zusätzliche Informationen NICHT ZUR ZAHLUNG "
+                                                  "VERWENDEN"));
+  const auto payload = testing_support::ScanQR(pdf, 1, world.dir.path());
+  ASSERT_TRUE(payload) << "no QR code on page 1";
+  EXPECT_THAT(testing_support::PayloadFaults(*payload), testing::IsEmpty()) << *payload;
+  const auto lines = testing_support::PayloadLines(*payload);
+  ASSERT_EQ(lines.size(), 31u);
+  EXPECT_EQ(lines[18], "0.00");
+  EXPECT_EQ(lines[29], "NICHT ZUR ZAHLUNG VERWENDEN");
+}
+
+// What the questionnaire accepts, create accepts: a country and an IBAN in
+// lower case go into the QR code upper-cased.
+TEST(CreateTest, TakesTheRequestTheQuestionnaireWrote) {
+  World world;
+  Launch answers{.argv = {kBinary, "request", "asked.json"},
+                 .input =
+                     "acme/website;\nMuster GmbH\nAnna Muster\nch\nZürich\n8001\n"
+                     "Bahnhofstrasse\n1\nch44 3199 9123 0008 8901 2\n"
+                     "\nBeispiel AG\nBen Kunde\nli\nVaduz\n9490\nStädtle\n5\n\n"
+                     "15m\n120\n",
+                 .env = {},
+                 .unset = {},
+                 .cwd = world.dir.path()};
+  ASSERT_EQ(testing_support::RunProcess(answers).status, 0);
+  world.converter.pdf.reset();  // printed by Chromium
+  const Outcome outcome = world.create({"-o", "out.pdf", "asked.json"});
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  const auto payload = testing_support::ScanQR(world.path("out.pdf"), 1, world.dir.path());
+  ASSERT_TRUE(payload) << "no QR code on page 1";
+  EXPECT_THAT(testing_support::PayloadFaults(*payload), testing::IsEmpty()) << *payload;
+  const auto lines = testing_support::PayloadLines(*payload);
+  ASSERT_EQ(lines.size(), 31u);
+  EXPECT_EQ(lines[3], "CH4431999123000889012");
+  EXPECT_EQ(lines[10], "CH");
+  EXPECT_EQ(lines[26], "LI");
 }
 
 TEST(CreateTest, StandardOutputFailuresAreFatal) {

@@ -92,6 +92,32 @@ TEST(RequestCommandTest, Questionnaire) {
            R"("contact":"Ben Kunde"},"MailTo":"ben@example.com","DurationThreshold":5400000000000,)"
            R"("HourlyRate":87.5})"
            "\n"},
+      {"payment fields that a QR bill refuses, then right ones",
+       {"out.json"},
+       std::nullopt,
+       kRepos + std::string(71, 'x') +
+           "\nMuster & Co\nAnna Muster\nSchweiz\nCH\nZürich 😀\nZürich\n"
+           "8001\nBahnhofstrasse\n1\nCH93 0076 2011 6238 5295 8\nCH93 0076 2011 6238 5295 7\n"
+           "n\n15m\n120\n",
+       0,
+       "Please list your repositories\n"
+       "Creditor Name (first & last name or company)\n"
+       "your input is to long. Maximum length is 70\n"
+       "Creditor Contact (if for company: Contact person)\n"
+       "Creditor Country\n"
+       "please enter a two-letter country code such as CH\n"
+       "Creditor City\n"
+       "this character cannot be printed on a QR bill: 😀 (U+1F600)\n"
+       "Creditor postcode\n"
+       "Creditor Street\n"
+       "Creditor house number\n"
+       "Creditor IBAN like: CH93 0076 2011 6238 5295 7\n"
+       "not a valid IBAN: the check digits do not match\n" +
+           kDebtorQuestion + kMinimum + kPrice,
+       "",
+       R"({"Repos":["acme/website","acme/api"],)" + kCreditorJSON +
+           R"(,"Debtor":null,"MailTo":"","DurationThreshold":900000000000,"HourlyRate":120})"
+           "\n"},
       {"without a debtor, over an existing file, the list over two lines",
        {"out.json"},
        "old\n",

@@ -78,9 +78,11 @@ TEST(AdaptersTest, TheServiceBillsEveryPageThroughTheRealClients) {
   const invoice::Service service = invoice::New(tracker, pdf, [now] { return now; });
 
   const invoice::Repo repos[] = {{"acme", "api"}};
-  auto generated = service.Generate(
-      {.Name = "Muster GmbH", .Address = {}, .Contact = "", .IBAN = "CH93 0076 2011 6238 5295 7"},
-      nullptr, 15min, 120, repos);
+  auto generated = service.Generate({.Name = "Muster GmbH",
+                                     .Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"},
+                                     .Contact = "",
+                                     .IBAN = "CH93 0076 2011 6238 5295 7"},
+                                    nullptr, 15min, 120, repos);
   ASSERT_TRUE(generated) << generated.error().message;
   const auto& issues = generated->Report.Issues;
   ASSERT_EQ(issues.size(), static_cast<size_t>(kIssues));

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "cmd/hourbook/setup.hpp"
+#include "pkg/invoice/report/qrbill/rules.hpp"
 #include "platform/fatal.hpp"
 #include "platform/reader.hpp"
 
@@ -73,6 +74,14 @@ ExitStatus writeFile(platform::Logger& log, const std::string& path, platform::R
   return ExitStatus{0};
 }
 
+// The parties as the QR bill must carry them; refused before the tracker is asked.
+platform::Result<void> checkParties(const invoiceRequest& request) {
+  namespace qrbill = invoice::report::qrbill;
+  HB_TRY(qrbill::CheckParty(request.Creditor, qrbill::Role::Creditor));
+  if (request.Debtor) HB_TRY(qrbill::CheckParty(*request.Debtor, qrbill::Role::Debtor));
+  return {};
+}
+
 ExitStatus writeStandardOutput(platform::Reader& pdf) {
   // A closed pipe is a failed write to report, not a signal that ends the run unseen.
   std::signal(SIGPIPE, SIG_IGN);
@@ -121,6 +130,10 @@ ExitStatus create(Arguments arguments, std::any& config) {
   const auto repos = request->GetRepos();
   if (!repos) {
     fmt::print("could not get repos: {}", repos.error().message);
+    return ExitStatus{1};
+  }
+  if (auto ok = checkParties(*request); !ok) {
+    s.Log.Error("Error while generating invoice: " + ok.error().message);
     return ExitStatus{1};
   }
   auto generated =

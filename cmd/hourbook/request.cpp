@@ -14,6 +14,7 @@
 #include "internal/ask/ask.hpp"
 #include "internal/ask/duration.hpp"
 #include "internal/ask/number.hpp"
+#include "pkg/invoice/report/qrbill/rules.hpp"
 #include "platform/fatal.hpp"
 #include "platform/jsonbind.hpp"
 #include "platform/jsonwrite.hpp"
@@ -21,6 +22,8 @@
 namespace hourbook {
 
 namespace {
+
+namespace qrbill = invoice::report::qrbill;
 
 using platform::JsonMember;
 using platform::JsonValue;
@@ -50,21 +53,45 @@ constexpr std::array<JsonMember<invoiceRequest>, 6> kRequestMembers{{
     {"HourlyRate", ReadMember<&invoiceRequest::HourlyRate>},
 }};
 
+// A payment field's checks beyond the prompt's byte bounds: at most max
+// characters, in the QR bill's character set.
+ask::Check<std::string> onQRBill(size_t max) {
+  return [max](const std::string& value) -> std::string {
+    if (qrbill::CharacterCount(value) > max) return ask::TooLong(static_cast<int>(max));
+    const auto ok = qrbill::CheckCharacters(value);
+    return ok ? "" : ok.error().message;
+  };
+}
+
+const ask::Check<std::string> countryCode = [](const std::string& value) {
+  return std::string(
+      qrbill::CheckCountry(value) ? "" : "please enter a two-letter country code such as CH");
+};
+
+const ask::Check<std::string> account = [](const std::string& value) {
+  const auto ok = qrbill::CheckIBAN(value);
+  return ok ? "" : ok.error().message;
+};
+
 // The questions about a party, in the order asked of the creditor and the
 // debtor; role begins each question, number is the house number's wording.
+// Every answer but the contact passes the QR bill's rules.
 platform::Result<void> askParty(ask::Console& console, std::string_view role,
                                 std::string_view number, invoice::model::Entity& party) {
-  const auto text = [&](std::string_view question, std::string& field) -> platform::Result<void> {
-    field = HB_TRY(ask::String(console, fmt::format("{} {}", role, question), 1, -1));
+  const auto text = [&](std::string_view question, std::string& field,
+                        ask::Checks<std::string> checks = {}) -> platform::Result<void> {
+    field = HB_TRY(
+        ask::String(console, fmt::format("{} {}", role, question), 1, -1, std::move(checks)));
     return {};
   };
-  HB_TRY(text("Name (first & last name or company)", party.Name));
+  HB_TRY(
+      text("Name (first & last name or company)", party.Name, {onQRBill(qrbill::maxNameLength)}));
   HB_TRY(text("Contact (if for company: Contact person)", party.Contact));
-  HB_TRY(text("Country", party.Address.Country));
-  HB_TRY(text("City", party.Address.Place));
-  HB_TRY(text("postcode", party.Address.ZIPCode));
-  HB_TRY(text("Street", party.Address.Street));
-  return text(number, party.Address.Number);
+  HB_TRY(text("Country", party.Address.Country, {countryCode}));
+  HB_TRY(text("City", party.Address.Place, {onQRBill(qrbill::maxPlaceLength)}));
+  HB_TRY(text("postcode", party.Address.ZIPCode, {onQRBill(qrbill::maxZIPCodeLength)}));
+  HB_TRY(text("Street", party.Address.Street, {onQRBill(qrbill::maxStreetLength)}));
+  return text(number, party.Address.Number, {onQRBill(qrbill::maxNumberLength)});
 }
 
 // The questionnaire; fails when the input ends before it is finished.
@@ -73,8 +100,8 @@ platform::Result<invoiceRequest> askRequest(ask::Console& console) {
   invoiceRequest r;
   r.Repos = HB_TRY(ask::StringSlice(console, "Please list your repositories", 1, -1, 1, -1));
   HB_TRY(askParty(console, "Creditor", "house number", r.Creditor));
-  r.Creditor.IBAN =
-      HB_TRY(ask::String(console, "Creditor IBAN like: CH93 0076 2011 6238 5295 7", 26, 26));
+  r.Creditor.IBAN = HB_TRY(
+      ask::String(console, "Creditor IBAN like: CH93 0076 2011 6238 5295 7", 26, 26, {account}));
   if (HB_TRY(ask::Boolean(console, "Do you want to specify a debtor", true))) {
     HB_TRY(askParty(console, "Debtor", "Number", r.Debtor.emplace()));
     r.MailTo = HB_TRY(ask::String(console, "Debtor mail address (leave empty to omit)", 0, -1));

@@ -37,11 +37,12 @@ bool above(size_t size, int max) { return max >= 0 && size > static_cast<size_t>
 std::string tooShort(int min) {
   return fmt::format("your input is to short. Minimum length is {}", min);
 }
-std::string tooLong(int max) {
-  return fmt::format("your input is to long. Maximum length is {}", max);
-}
 
 }  // namespace
+
+std::string TooLong(int max) {
+  return fmt::format("your input is to long. Maximum length is {}", max);
+}
 
 platform::Result<bool> Boolean(Console& console, std::string_view query, bool def) {
   const std::string question = fmt::format("{} {}", query, def ? "(Y/n)" : "(y/N)");
@@ -57,7 +58,7 @@ platform::Result<std::string> String(Console& console, std::string_view query, i
                                      Checks<std::string> checks) {
   Validator<std::string> length = [min, max](std::string_view answer) -> Verdict<std::string> {
     if (below(answer.size(), min)) return {{}, tooShort(min)};
-    if (above(answer.size(), max)) return {{}, tooLong(max)};
+    if (above(answer.size(), max)) return {{}, TooLong(max)};
     return {std::string(answer), ""};
   };
   return raw<std::string>(console, query, '\n', WithChecks(std::move(length), std::move(checks)));
@@ -77,7 +78,7 @@ platform::Result<std::vector<std::string>> StringSlice(Console& console, std::st
     }
     // Each failing check replaces the message of the ones before it.
     if (below(verdict.value.size(), min)) verdict.message = tooShort(min);
-    if (above(verdict.value.size(), max)) verdict.message = tooLong(max);
+    if (above(verdict.value.size(), max)) verdict.message = TooLong(max);
     for (size_t i = 0; i < verdict.value.size(); ++i) {
       if (below(verdict.value[i].size(), smin)) {
         verdict.message =

@@ -69,6 +69,9 @@ Validator<T> WithChecks(Validator<T> validate, Checks<T> checks) {
   };
 }
 
+// The message of a text or list above its maximum length.
+std::string TooLong(int max);
+
 // The error of a prompt whose input ended before an answer passed.
 platform::Error Unanswered(std::string_view query);
 

@@ -45,8 +45,8 @@ platform::Result<Generated> Service::Generate(model::Entity creditor, const mode
     return issue && issue->Closed && issue->Closed->instant > monthBefore(clock_()).instant;
   });
   Generated out{.Document = nullptr,
-                .Report = report::New(issue::FromGiteas(std::move(closed), mindur),
-                                      std::move(creditor), deptor, rate, clock_)};
+                .Report = HB_TRY(report::New(issue::FromGiteas(std::move(closed), mindur),
+                                             std::move(creditor), deptor, rate, clock_))};
   const std::string html = HB_TRY(report::ToHTML(out.Report));
   out.Document = HB_TRY(pdf_->HtmlToPdf(html));
   return out;

@@ -97,6 +97,7 @@ gitea::Issue Closed(int64_t index, std::string repo, std::optional<platform::Tim
 model::Entity Creditor() {
   model::Entity creditor;
   creditor.Name = "Muster GmbH";
+  creditor.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
   creditor.IBAN = "CH93 0076 2011 6238 5295 7";
   return creditor;
 }
@@ -163,6 +164,7 @@ TEST_F(Invoice, ListsEachRepositoryInOrderAndConvertsTheReport) {
       std::vector<std::optional<gitea::Issue>>{Closed(7, "web", Local(2025, 3, 30, 9, 0), "30min")};
   model::Entity debtor;
   debtor.Name = "Kunde AG";
+  debtor.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
   const Repo repos[] = {{"acme", "api"}, {"acme", "web"}};
 
   auto generated = service.Generate(Creditor(), &debtor, 15min, 100, repos);
@@ -249,10 +251,11 @@ TEST_F(Invoice, RenderingAndConversionErrorsAreReturnedUnchanged) {
 
   converter.documents.clear();
   model::Entity unfit = Creditor();
-  unfit.Name = std::string(3000, 'x');  // fits no QR code
+  unfit.Name = std::string(3000, 'x');  // the QR bill refuses it before rendering
   const auto rendering = service.Generate(unfit, nullptr, 0min, 100, {});
   ASSERT_FALSE(rendering);
-  EXPECT_THAT(rendering.error().message, HasSubstr("GetQR"));
+  EXPECT_EQ(rendering.error().message,
+            "invalid payment data: creditor: name: longer than 70 characters (3000)");
   EXPECT_TRUE(converter.documents.empty());
 }
 

@@ -50,26 +50,64 @@ TEST(Amounts, PriceAndHoursOfADuration) {
 TEST(Amounts, TotalAndTheBilledAmount) {
   model::Entity company;
   company.Name = "Muster GmbH";
+  company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
   company.IBAN = "CH93 0076 2011 6238 5295 7";
-  const platform::Time made = platform::FromCivil({2025, 3, 5, 9, 30, 0, 0}, 1h);
-  const auto clock = [&] { return made; };
+  const platform::Time at = platform::FromCivil({2025, 3, 5, 9, 30, 0, 0}, 1h);
+  const auto clock = [&] { return at; };
 
   // Each row prices at 1.65, the amount comes from the summed 3 minutes.
-  auto r = New({billed(1min), billed(1min), billed(1min)}, company, nullptr, 100, clock);
+  const auto made = New({billed(1min), billed(1min), billed(1min)}, company, nullptr, 100, clock);
+  ASSERT_TRUE(made) << made.error().message;
+  const Report& r = *made;
   EXPECT_EQ(r.Total(), 3min);
   EXPECT_EQ(r.applyRate(r.Issues[0].Duration), "1.65");
   EXPECT_EQ(r.Invoice.Amount, "5.00");
-  EXPECT_EQ(r.Date, made);
+  EXPECT_EQ(r.Date, at);
   EXPECT_EQ(r.Invoice.ReceiverName, "Muster GmbH");
   EXPECT_TRUE(r.Invoice.noPayee());
 
   model::Entity client;
   client.Name = "Beispiel AG";
-  auto empty = New({}, company, &client, 100, clock);
-  EXPECT_EQ(empty.Total(), 0ns);
-  EXPECT_EQ(empty.Invoice.Amount, "0.00");
-  EXPECT_EQ(empty.Client, &client);
-  EXPECT_EQ(empty.Invoice.PayeeName, "Beispiel AG");
+  client.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
+  const auto empty = New({}, company, &client, 100, clock);
+  ASSERT_TRUE(empty) << empty.error().message;
+  EXPECT_EQ(empty->Total(), 0ns);
+  EXPECT_EQ(empty->Invoice.Amount, "0.00");
+  EXPECT_EQ(empty->Client, &client);
+  EXPECT_EQ(empty->Invoice.PayeeName, "Beispiel AG");
+}
+
+// The QR bill takes 0.01 to 999999999.99; a total of 0.00 is a notification.
+TEST(Amounts, TheAmountsAQRBillTakes) {
+  model::Entity company;
+  company.Name = "Muster GmbH";
+  company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
+  company.IBAN = "CH93 0076 2011 6238 5295 7";
+  const struct {
+    std::string name;
+    platform::Duration duration;
+    double rate;
+    std::string amount;  // of the bill, or the error
+    std::string info;
+  } cases[] = {
+      {"rate 0", 8h, 0, "0.00", "NICHT ZUR ZAHLUNG VERWENDEN"},
+      {"too few minutes for 5 Rappen", 1min, 1, "0.00", "NICHT ZUR ZAHLUNG VERWENDEN"},
+      {"5 Rappen", 3min, 1, "0.05", ""},
+      {"the largest in 5 Rappen", 1h, 999999999.95, "999999999.95", ""},
+      {"1e9 for an hour", 1h, 1e9,
+       "invalid payment data: amount: more than 999999999.99 CHF (1000000000.00)", ""},
+      {"1e308 for 2 h", 2h, 1e308,
+       "invalid payment data: amount: not an amount with two decimals: \"inf\"", ""},
+      {"a negative rate", 1h, -100, "invalid payment data: amount: negative (-100.00)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = New({billed(c.duration)}, company, nullptr, c.rate);
+    EXPECT_EQ(r ? r->Invoice.Amount : r.error().message, c.amount);
+    if (r) {
+      EXPECT_EQ(r->Invoice.AdditionalInfo, c.info);
+    }
+  }
 }
 
 TEST(Amounts, DatesInTheOffsetTheTimeCarries) {

@@ -43,9 +43,11 @@ class Document : public testing::Test {
     const auto r = New(std::move(issues), company, withClient ? &client : nullptr, 100, [] {
       return platform::FromCivil({2025, 3, 5, 9, 30, 0, 0}, 1h);
     });
-    reference = r.Invoice.Reference;
-    billCSS = r.Invoice.CSS();
-    auto html = ToHTML(r);
+    EXPECT_TRUE(r) << r.error().message;
+    if (!r) return "";
+    reference = r->Invoice.Reference;
+    billCSS = r->Invoice.CSS();
+    auto html = ToHTML(*r);
     EXPECT_TRUE(html) << html.error().message;
     return html.value_or("");
   }
@@ -154,12 +156,14 @@ TEST_F(Document, WithoutClientTheDebtorBlockIsLeftOut) {
 }
 
 TEST_F(Document, AFailingQRBillFailsTheDocument) {
-  // A name this long does not fit any QR code at level M.
-  company.Name = std::string(3000, 'x');
-  const auto r = New({}, company, &client, 100);
-  const auto html = ToHTML(r);
+  auto r = New({}, company, &client, 100);
+  ASSERT_TRUE(r) << r.error().message;
+  // A record changed past the rules makes no QR code.
+  r->Invoice.ReceiverName = std::string(3000, 'x');
+  const auto html = ToHTML(*r);
   ASSERT_FALSE(html);
   EXPECT_THAT(html.error().message, HasSubstr("GetQR"));
+  EXPECT_THAT(html.error().message, HasSubstr("longer than 70 characters (3000)"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "pkg/invoice/report/html.hpp"
+#include "pkg/invoice/report/qrbill/rules.hpp"
 #include "tests/pdf.hpp"
 #include "tests/process.hpp"
 
@@ -58,16 +60,17 @@ struct LayoutCase {
   int issues;
   bool client;
   bool billOnFirstPage;
+  double rate = 120;  // 0: a notification
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) {
-  *os << c.issues << " issues" << (c.client ? "" : " without client");
+  *os << c.issues << " issues" << (c.client ? "" : " without client") << " at " << c.rate;
 }
 
 class Layout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
-  const auto [count, withClient, billOnFirstPage] = GetParam();
+  const auto [count, withClient, billOnFirstPage, rate] = GetParam();
   model::Entity company;
   company.Name = "Muster Software GmbH";
   company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
@@ -80,9 +83,11 @@ TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
 
   std::vector<issue::Issue> issues;
   for (int i = 1; i <= count; ++i) issues.push_back(makeIssue(i));
-  const auto report = New(std::move(issues), company, withClient ? &client : nullptr, 120, [] {
+  const auto made = New(std::move(issues), company, withClient ? &client : nullptr, rate, [] {
     return platform::FromCivil({2025, 3, 5, 9, 0, 0, 0}, 1h);
   });
+  ASSERT_TRUE(made) << made.error().message;
+  const Report& report = *made;
   const auto html = ToHTML(report);
   ASSERT_TRUE(html) << html.error().message;
 
@@ -120,21 +125,27 @@ TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
   const Word& zahlteil = *page.find("Zahlteil").front();
   const Word& receipt = *page.find("Empfangsschein").front();
   EXPECT_LT(receipt.xMin, 1 * cm);
+  // (the lowest of its words: at a rate of 0 the table's prices read the same)
   const auto amount = page.find(report.Invoice.Amount);
   ASSERT_FALSE(amount.empty());
-  EXPECT_GT(amount.back()->yMax, page.height - 3 * cm);
+  EXPECT_GT((*std::max_element(amount.begin(), amount.end(),
+                               [](auto* a, auto* b) { return a->yMax < b->yMax; }))
+                ->yMax,
+            page.height - 3 * cm);
 
   // Nothing but the payment part's own text lies in its area: from above the
   // scissors on its top line down to the paper's edge, across the full width.
   const double top = zahlteil.yMin - 1.5 * cm;
   std::set<std::string> own = {
-      "Empfangsschein", "Konto",    "/",       "Zahlbar", "an",  "Referenz",
-      "durch",          "Zahlteil", "Währung", "Betrag",  "CHF", "✂"};
+      "Empfangsschein", "Konto",   "/",      "Zahlbar", "an", "Referenz",    "durch",
+      "Zahlteil",       "Währung", "Betrag", "CHF",     "✂",  "Zusätzliche", "Informationen"};
   const auto& bill = report.Invoice;
+  const std::string shownIBAN = qrbill::GroupIBAN(bill.ReceiverIBAN);
   for (const auto* field :
-       {&bill.ReceiverIBAN, &bill.ReceiverName, &bill.ReceiverStreet, &bill.ReceiverNumber,
-        &bill.ReceiverZIPCode, &bill.ReceiverPlace, &bill.PayeeName, &bill.PayeeStreet,
-        &bill.PayeeNumber, &bill.PayeeZIPCode, &bill.PayeePlace, &bill.Reference, &bill.Amount}) {
+       {&shownIBAN, &bill.AdditionalInfo, &bill.ReceiverName, &bill.ReceiverStreet,
+        &bill.ReceiverNumber, &bill.ReceiverZIPCode, &bill.ReceiverPlace, &bill.PayeeName,
+        &bill.PayeeStreet, &bill.PayeeNumber, &bill.PayeeZIPCode, &bill.PayeePlace, &bill.Reference,
+        &bill.Amount}) {
     for (auto& w : splitBlanks(*field)) own.insert(w);
   }
   for (const auto& w : page.words) {
@@ -157,6 +168,14 @@ TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
   EXPECT_TRUE(pages[billPage + 1].text().starts_with("Details zu den Features"))
       << pages[billPage + 1].text().substr(0, 80);
 
+  // A notification says so on its payment part, under the reference.
+  if (rate == 0) {
+    const auto notice = page.find("NICHT");
+    ASSERT_EQ(notice.size(), 1u);
+    EXPECT_GT(notice[0]->yMin, page.find("Referenz").back()->yMax);
+    EXPECT_GT(notice[0]->xMin, zahlteil.xMin);
+  }
+
   const auto scanned = ScanQR(pdf, billPage + 1, dir);
   ASSERT_TRUE(scanned) << "no QR code found on page " << billPage + 1;
   EXPECT_EQ(*scanned, *report.Invoice.qrContent());
@@ -164,10 +183,12 @@ TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
 
 INSTANTIATE_TEST_SUITE_P(Issues, Layout,
                          testing::Values(LayoutCase{3, true, true}, LayoutCase{25, false, false},
-                                         LayoutCase{120, true, false}),
+                                         LayoutCase{120, true, false},
+                                         LayoutCase{3, true, true, 0}),
                          [](const auto& info) {
-                           return fmt::format("{}Issues{}", info.param.issues,
-                                              info.param.client ? "" : "WithoutClient");
+                           return fmt::format("{}Issues{}{}", info.param.issues,
+                                              info.param.client ? "" : "WithoutClient",
+                                              info.param.rate == 0 ? "Notification" : "");
                          });
 
 }  // namespace

@@ -35,15 +35,16 @@ std::string Report::applyRate(platform::Duration d) const {
   return fmt::format("{:.2f}", cost);
 }
 
-Report New(std::vector<issue::Issue> issues, model::Entity company, const model::Entity* client,
-           double rate, const platform::Clock& clock, const qrbill::ReferenceSource& source) {
+platform::Result<Report> New(std::vector<issue::Issue> issues, model::Entity company,
+                             const model::Entity* client, double rate, const platform::Clock& clock,
+                             const qrbill::ReferenceSource& source) {
   Report r{.Date = clock(),
            .Issues = std::move(issues),
            .Invoice = {},
            .Rate = rate,
            .Company = std::move(company),
            .Client = client};
-  r.Invoice = qrbill::New(r.applyRate(r.Total()), r.Company, r.Client, source);
+  r.Invoice = HB_TRY(qrbill::New(r.applyRate(r.Total()), r.Company, r.Client, source));
   return r;
 }
 

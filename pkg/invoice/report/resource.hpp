@@ -27,10 +27,13 @@ struct Report {
 };
 
 // Builds the report at the clock's current time, with the QR bill for the
-// price of the total duration. Never fails.
-Report New(std::vector<issue::Issue> issues, model::Entity company, const model::Entity* client,
-           double rate, const platform::Clock& clock = platform::Now,
-           const qrbill::ReferenceSource& source = {});
+// price of the total duration (a notification when it is 0.00). Fails with
+// "invalid payment data: ..." when the amount (negative, infinite, above
+// 999999999.99) or a party breaks the QR-bill rules.
+platform::Result<Report> New(std::vector<issue::Issue> issues, model::Entity company,
+                             const model::Entity* client, double rate,
+                             const platform::Clock& clock = platform::Now,
+                             const qrbill::ReferenceSource& source = {});
 
 // The duration in hours with two decimals: "1.50 h".
 std::string fmtDuration(platform::Duration d);

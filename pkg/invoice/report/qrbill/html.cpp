@@ -1,6 +1,7 @@
 #include "pkg/invoice/report/qrbill/html.hpp"
 
 #include "pkg/invoice/report/qrbill/invoice.hpp"
+#include "pkg/invoice/report/qrbill/rules.hpp"
 #include "platform/htmltemplate.hpp"
 
 namespace invoice::report::qrbill {
@@ -104,6 +105,14 @@ const std::string_view style = R"css(
   font-size: 0.9rem;
   line-height: 1.4;
 }
+/* headings close over their values, so that four blocks (with the additional
+   information of a notification) fit the part's height */
+.c6ee15365-8f47-4dab-8bee-2a56a7916c57 .payer .payment-details h4 {
+  margin-top: 0.6em;
+}
+.c6ee15365-8f47-4dab-8bee-2a56a7916c57 .payer .payment-details p {
+  margin-top: 0;
+}
 )css";
 
 const std::string_view chCross =
@@ -120,7 +129,8 @@ const std::string_view scissors =
 </svg>)svg";
 
 // The creditor, reference and debtor blocks, shared by the receipt and the
-// payment part; only the receipt (IsReceipt) carries the heading.
+// payment part; only the receipt (IsReceipt) carries the heading, only the
+// payment part the additional information.
 const std::string_view paymentDetails = R"html(<div class="payment-details">
 <div>
 {{#IsReceipt}}<h2>Empfangsschein</h2>
@@ -131,7 +141,11 @@ const std::string_view paymentDetails = R"html(<div class="payment-details">
 <h4>Referenz</h4>
 <p>{{Reference}}</p>
 </div>
-<div>
+{{^IsReceipt}}{{#AdditionalInfo}}<div>
+<h4>Zusätzliche Informationen</h4>
+<p>{{AdditionalInfo}}</p>
+</div>
+{{/AdditionalInfo}}{{/IsReceipt}}<div>
 <h4>Zahlbar durch</h4>
 <p>{{PayeeName}}<br>{{PayeeStreet}} {{PayeeNumber}}<br>{{PayeeZIPCode}} {{PayeePlace}}</p>
 </div>
@@ -164,7 +178,7 @@ platform::Result<std::string> Invoice::HTML() const {
   auto qr = GetQR();
   if (!qr) return platform::wrap("template invoice: error calling GetQR", qr.error());
   platform::TemplateData data;
-  data.set("ReceiverIBAN", ReceiverIBAN);
+  data.set("ReceiverIBAN", GroupIBAN(ReceiverIBAN));
   data.set("ReceiverName", ReceiverName);
   data.set("ReceiverStreet", ReceiverStreet);
   data.set("ReceiverNumber", ReceiverNumber);
@@ -177,6 +191,7 @@ platform::Result<std::string> Invoice::HTML() const {
   data.set("PayeePlace", PayeePlace);
   data.set("Reference", Reference);
   data.set("Amount", Amount);
+  if (!AdditionalInfo.empty()) data.set("AdditionalInfo", AdditionalInfo);
   data.set("QR", *std::move(qr));
   data.set("Cross", std::string(chCross));
   data.set("Scissors", std::string(scissors));

@@ -10,6 +10,7 @@
 #include "pkg/invoice/report/qrbill/png.hpp"
 #include "pkg/invoice/report/qrbill/qrcode.hpp"
 #include "pkg/invoice/report/qrbill/reference.hpp"
+#include "pkg/invoice/report/qrbill/rules.hpp"
 #include "platform/base64.hpp"
 
 namespace invoice::report::qrbill {
@@ -29,19 +30,23 @@ std::string withoutBlanks(std::string_view text) {
 
 }  // namespace
 
-Invoice New(std::string amount, const model::Entity& receiver, const model::Entity* payee,
-            const ReferenceSource& source) {
-  const bool qrIBAN = isQrIBAN(receiver.IBAN);
+platform::Result<Invoice> New(std::string amount, const model::Entity& receiver,
+                              const model::Entity* payee, const ReferenceSource& source) {
+  HB_TRY(CheckAmount(amount));
+  HB_TRY(CheckParty(receiver, Role::Creditor));
+  if (payee != nullptr) HB_TRY(CheckParty(*payee, Role::Debtor));
   Invoice inv;
-  inv.Reference = generateReference(qrIBAN ? ReferenceKind::QR : ReferenceKind::Creditor, source);
-  inv.ReceiverIBAN = receiver.IBAN;
-  inv.IsQrIBAN = qrIBAN;
+  inv.ReceiverIBAN = NormalizeIBAN(receiver.IBAN);
+  inv.IsQrIBAN = isQrIBAN(inv.ReceiverIBAN);
+  inv.Reference =
+      generateReference(inv.IsQrIBAN ? ReferenceKind::QR : ReferenceKind::Creditor, source);
   inv.ReceiverName = receiver.Name;
   inv.ReceiverStreet = receiver.Address.Street;
   inv.ReceiverNumber = receiver.Address.Number;
   inv.ReceiverZIPCode = receiver.Address.ZIPCode;
   inv.ReceiverPlace = receiver.Address.Place;
-  inv.ReceiverCountry = receiver.Address.Country;
+  inv.ReceiverCountry = NormalizeCountry(receiver.Address.Country);
+  if (amount == "0.00") inv.AdditionalInfo = notificationMessage;
   inv.Amount = std::move(amount);
   if (payee != nullptr) {
     inv.PayeeName = payee->Name;
@@ -49,8 +54,9 @@ Invoice New(std::string amount, const model::Entity& receiver, const model::Enti
     inv.PayeeNumber = payee->Address.Number;
     inv.PayeeZIPCode = payee->Address.ZIPCode;
     inv.PayeePlace = payee->Address.Place;
-    inv.PayeeCountry = payee->Address.Country;
+    inv.PayeeCountry = NormalizeCountry(payee->Address.Country);
   }
+  HB_TRY(inv.qrContent());  // the payload's own bound
   return inv;
 }
 
@@ -59,9 +65,12 @@ bool Invoice::noPayee() const {
 }
 
 platform::Result<std::string> Invoice::qrContent() const {
-  // The payload is plain text: values go in unchanged, without escaping. A
-  // fixed list of lines cannot fail to be prepared or filled.
-  const std::string iban = withoutBlanks(ReceiverIBAN);
+  // The payload is plain text: values go in unchanged, without escaping, once
+  // they pass the rules. A fixed list of lines cannot fail to be prepared or filled.
+  HB_TRY(CheckInvoice(*this));
+  const std::string iban = NormalizeIBAN(ReceiverIBAN);
+  const std::string receiverCountry = NormalizeCountry(ReceiverCountry);
+  const std::string payeeCountry = NormalizeCountry(PayeeCountry);
   const std::string amount = withoutBlanks(Amount);
   const std::string reference = withoutBlanks(Reference);
   const std::string_view lines[] = {"SPC",
@@ -74,7 +83,7 @@ platform::Result<std::string> Invoice::qrContent() const {
                                     ReceiverNumber,
                                     ReceiverZIPCode,
                                     ReceiverPlace,
-                                    ReceiverCountry,
+                                    receiverCountry,
                                     "",
                                     "",
                                     "",
@@ -90,21 +99,18 @@ platform::Result<std::string> Invoice::qrContent() const {
                                     PayeeNumber,
                                     PayeeZIPCode,
                                     PayeePlace,
-                                    PayeeCountry,
+                                    payeeCountry,
                                     IsQrIBAN ? "QRR" : "SCOR",
                                     reference,
                                     AdditionalInfo};
   static_assert(std::size(lines) == 30);
   std::string out;
   for (std::string_view line : lines) {
-    // A line break in a value would move every later element.
-    if (line.find_first_of("\r\n") != line.npos) {
-      return platform::fail(fmt::format("qr bill: {:?} holds a line break", line));
-    }
     out += line;
     out += "\r\n";
   }
   out += "EPD\n";
+  HB_TRY(CheckPayload(out));
   return out;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/invoice/report/qrbill/invoice.hpp"
+#include "pkg/invoice/report/qrbill/payload_testing.hpp"
 
 namespace invoice::report::qrbill {
 namespace {
@@ -15,16 +16,20 @@ size_t count(std::string_view text, std::string_view part) {
   return n;
 }
 
-Invoice sample() {
+Invoice sample(std::string amount = "1127.50") {
   model::Entity creditor;
   creditor.Name = "Huber & Co <AG>";
   creditor.Address = {
       .Street = "Gasse", .Number = "3", .ZIPCode = "3000", .Place = "Bern", .Country = "CH"};
-  creditor.IBAN = "CH93 0076 2011 6238 5295 7";
+  creditor.IBAN = "ch93 0076 2011 6238 5295 7";
   model::Entity debtor;
   debtor.Name = "O'Neil \"Kunde\"";
+  debtor.Address.ZIPCode = "3600";
   debtor.Address.Place = "Thun";
-  return New("1127.50", creditor, &debtor);
+  debtor.Address.Country = "CH";
+  auto inv = New(std::move(amount), creditor, &debtor);
+  EXPECT_TRUE(inv.has_value()) << inv.error().message;
+  return inv.value_or(Invoice{});
 }
 
 TEST(PaymentPart, EscapesTextFields) {
@@ -34,7 +39,7 @@ TEST(PaymentPart, EscapesTextFields) {
   EXPECT_EQ(count(*html, "Huber &amp; Co &lt;AG&gt;"), 2u);
   EXPECT_THAT(*html, Not(HasSubstr("Huber & Co")));
   EXPECT_EQ(count(*html, "O&#39;Neil &#34;Kunde&#34;"), 2u);
-  EXPECT_EQ(count(*html, "CH93 0076 2011 6238 5295 7"), 2u);
+  EXPECT_EQ(count(*html, "CH93 0076 2011 6238 5295 7"), 2u) << "in groups of four";
   EXPECT_EQ(count(*html, inv.Reference), 2u);
   EXPECT_EQ(count(*html, "<p>1127.50</p>"), 1u) << "only the payment part shows the amount";
   EXPECT_THAT(*html, HasSubstr("<p>CHF</p>"));
@@ -63,6 +68,32 @@ TEST(PaymentPart, StructureAndImages) {
                                  "<h4>Referenz</h4>", "<h4>Zahlbar durch</h4>"}) {
     EXPECT_EQ(count(*html, label), 2u) << label;
   }
+}
+
+// A bill of 0.00 says on its payment part, and in its code, that nothing is to be paid.
+TEST(PaymentPart, Notification) {
+  const auto plain = sample().HTML();
+  ASSERT_TRUE(plain.has_value()) << plain.error().message;
+  EXPECT_THAT(*plain, Not(HasSubstr("Zusätzliche Informationen")));
+
+  const Invoice inv = sample("0.00");
+  const auto html = inv.HTML();
+  ASSERT_TRUE(html.has_value()) << html.error().message;
+  const auto payer = html->find(R"(<div class="payer">)");
+  ASSERT_NE(payer, std::string::npos);
+  EXPECT_EQ(count(*html, "<h4>Zusätzliche Informationen</h4>\n<p>NICHT ZUR ZAHLUNG VERWENDEN</p>"),
+            1u);
+  EXPECT_GT(html->find("NICHT ZUR ZAHLUNG VERWENDEN"), payer) << "on the payment part only";
+  EXPECT_EQ(count(*html, "<p>0.00</p>"), 1u);
+
+  const auto payload = inv.qrContent();
+  ASSERT_TRUE(payload.has_value()) << payload.error().message;
+  EXPECT_THAT(testing_support::PayloadFaults(*payload), testing::IsEmpty());
+  const auto src = html->find(R"(<img src=")") + 10;
+  const auto png = testing_support::ReadPNG(
+      testing_support::PNGOfDataURL(html->substr(src, html->find('"', src) - src)));
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(testing_support::ScanQR(*png), *payload);
 }
 
 TEST(PaymentPart, StyleSheetIsScoped) {

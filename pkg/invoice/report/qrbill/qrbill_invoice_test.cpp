@@ -1,13 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zbar.h>
 
 #include <map>
 #include <optional>
 #include <vector>
 
 #include "pkg/invoice/report/qrbill/invoice.hpp"
+#include "pkg/invoice/report/qrbill/payload_testing.hpp"
 
 namespace invoice::report::qrbill {
 namespace {
@@ -49,18 +49,30 @@ const model::Entity debtor{
     .IBAN = "CH5800791123000889012",
 };
 
-std::vector<std::string> splitLines(const std::string& payload) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  for (size_t end; (end = payload.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    lines.push_back(payload.substr(at, end - at));
-  }
-  lines.push_back(payload.substr(at));
-  return lines;
+// A record the rules accept.
+Invoice made(std::string amount, const model::Entity& receiver, const model::Entity* payee) {
+  auto inv = New(std::move(amount), receiver, payee, fixedSource);
+  EXPECT_TRUE(inv.has_value()) << inv.error().message;
+  return inv.value_or(Invoice{});
+}
+
+// The lines of a record's payload, once the payload has passed the tests' own
+// reading of the rules and the QR image has been decoded back to it.
+std::vector<std::string> checkedLines(const Invoice& inv) {
+  const auto payload = inv.qrContent();
+  EXPECT_TRUE(payload.has_value()) << payload.error().message;
+  if (!payload) return {};
+  EXPECT_THAT(testing_support::PayloadFaults(*payload), testing::IsEmpty()) << *payload;
+  const auto url = inv.GetQR();
+  EXPECT_TRUE(url.has_value()) << url.error().message;
+  const auto png = testing_support::ReadPNG(testing_support::PNGOfDataURL(url.value_or("")));
+  EXPECT_TRUE(png.has_value());
+  EXPECT_EQ(png ? testing_support::ScanQR(*png) : std::nullopt, *payload);
+  return testing_support::PayloadLines(*payload);
 }
 
 TEST(QRContent, WholePayload) {
-  const Invoice inv = New("1127.50", creditor, &debtor, fixedSource);
+  const Invoice inv = made("1127.50", creditor, &debtor);
   EXPECT_EQ(
       inv.qrContent(),
       "SPC\r\n0200\r\n1\r\nCH9300762011623852957\r\nS\r\nMuster & Söhne <GmbH>\r\n"
@@ -68,16 +80,62 @@ TEST(QRContent, WholePayload) {
       "\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
       "1127.50\r\nCHF\r\nS\r\nPia Rutschmann\r\nMarktgasse\r\n28\r\n9400\r\nRorschach\r\nCH\r\n"
       "SCOR\r\nRF34250314092653123456660\r\n\r\nEPD\n");
+  EXPECT_EQ(checkedLines(inv).size(), 31u);
+}
+
+std::string repeat(std::string_view s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The tests' own reading of the rules finds what breaks them.
+TEST(QRContent, TheTestsReadingFindsFaults) {
+  const auto payload = made("1127.50", creditor, &debtor).qrContent();
+  ASSERT_TRUE(payload.has_value());
+  const auto good = testing_support::PayloadLines(*payload);
+  ASSERT_THAT(testing_support::PayloadFaults(*payload), testing::IsEmpty());
+  const std::map<int, std::string> faults[] = {
+      {{4, "DE89370400440532013000"}},
+      {{4, "CH9300762011623852958"}},
+      {{6, std::string(71, 'x')}},
+      {{10, ""}},
+      {{11, "Schweiz"}},
+      {{19, "-1.00"}},
+      {{19, "1000000000.00"}},
+      {{19, "0.00"}},
+      {{22, ""}},
+      {{21, ""}},
+      {{28, "QRR"}},
+      {{29, "RF35250314092653123456660"}},
+      {{6, "Evil\r\nX"}},
+      {{26, "Luzern 😀"}},
+  };
+  for (const auto& change : faults) {
+    auto lines = good;
+    for (const auto& [number, content] : change) lines[number - 1] = content;
+    std::string text;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) text += lines[i] + "\r\n";
+    text += lines.back() + "\n";
+    EXPECT_THAT(testing_support::PayloadFaults(text), testing::Not(testing::IsEmpty()))
+        << change.begin()->first << ": " << change.begin()->second;
+  }
 }
 
 TEST(QRContent, Lines) {
-  model::Entity numberAndCountryOnly;
-  numberAndCountryOnly.Address.Number = "7";
-  numberAndCountryOnly.Address.Country = "DE";
   model::Entity qrCreditor = creditor;
-  qrCreditor.IBAN = "CH44 3199 9123 0008 8901 2";
+  qrCreditor.IBAN = "ch44\t3199 9123\u00a00008 8901 2";
+  qrCreditor.Address.Country = "ch";
   model::Entity tricky = creditor;
   tricky.Name = "A&B <\"x\"> 'y'+z\\r";
+  model::Entity longest = creditor;
+  longest.Name = repeat("Ä", 70);
+  longest.Address = {repeat("ß", 70), repeat("é", 16), repeat("ü", 16), repeat("ö", 35), "li"};
+  model::Entity longestDebtor = longest;
+  longestDebtor.Name = repeat("€", 70);
+  model::Entity noStreet = debtor;
+  noStreet.Address.Street = noStreet.Address.Number = "";
+  const model::Entity emptyDebtor{};
 
   struct Case {
     std::string name;
@@ -92,11 +150,12 @@ TEST(QRContent, Lines) {
        nullptr,
        "10.00",
        {{21, ""}, {22, ""}, {23, ""}, {24, ""}, {25, ""}, {26, ""}, {27, ""}}},
-      {"debtor with house number and country only",
+      {"a debtor with every field empty", creditor, &emptyDebtor, "10.00", {{21, ""}, {22, ""}}},
+      {"debtor without street and number",
        creditor,
-       &numberAndCountryOnly,
+       &noStreet,
        "10.00",
-       {{21, ""}, {22, ""}, {24, "7"}, {26, ""}, {27, "DE"}}},
+       {{21, "S"}, {22, "Pia Rutschmann"}, {23, ""}, {24, ""}, {25, "9400"}}},
       {"blanks in IBAN and amount",
        creditor,
        &debtor,
@@ -107,19 +166,29 @@ TEST(QRContent, Lines) {
        &debtor,
        "10.00",
        {{28, "SCOR"}, {29, "RF34250314092653123456660"}}},
-      {"QR-IBAN: QR reference",
+      {"QR-IBAN in lower case with white space: upper case, QR reference",
        qrCreditor,
        &debtor,
        "10.00",
-       {{4, "CH4431999123000889012"}, {28, "QRR"}, {29, "202503140926531234567896601"}}},
+       {{4, "CH4431999123000889012"},
+        {11, "CH"},
+        {28, "QRR"},
+        {29, "202503140926531234567896601"}}},
+      {"0.00: the notification",
+       creditor,
+       &debtor,
+       "0.00",
+       {{19, "0.00"}, {30, "NICHT ZUR ZAHLUNG VERWENDEN"}}},
+      {"every field at its longest",
+       longest,
+       &longestDebtor,
+       "999999999.99",
+       {{6, repeat("Ä", 70)}, {11, "LI"}, {19, "999999999.99"}, {22, repeat("€", 70)}, {27, "LI"}}},
       {"no escaping", tricky, nullptr, "10.00", {{6, "A&B <\"x\"> 'y'+z\\r"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto payload = New(c.amount, c.receiver, c.payee, fixedSource).qrContent();
-    ASSERT_TRUE(payload.has_value());
-    ASSERT_TRUE(payload->ends_with("\r\nEPD\n"));
-    const auto lines = splitLines(payload->substr(0, payload->size() - 1));
+    const auto lines = checkedLines(made(c.amount, c.receiver, c.payee));
     ASSERT_EQ(lines.size(), 31u);
     for (const auto& [number, content] : c.lines) EXPECT_EQ(lines[number - 1], content) << number;
   }
@@ -137,122 +206,88 @@ TEST(QRContent, RefusesLineBreaksInValues) {
       {"additional information with CR", &Invoice::AdditionalInfo, "a\rb"},
   };
   for (const auto& c : cases) {
-    Invoice inv = New("10.00", creditor, &debtor, fixedSource);
+    Invoice inv = made("10.00", creditor, &debtor);
     inv.*c.field = c.value;
     const auto payload = inv.qrContent();
     ASSERT_FALSE(payload.has_value()) << c.name;
-    EXPECT_THAT(payload.error().message, testing::HasSubstr("holds a line break")) << c.name;
+    EXPECT_THAT(payload.error().message,
+                testing::HasSubstr("this character cannot be printed on a QR bill: U+000"))
+        << c.name;
     EXPECT_FALSE(inv.GetQR().has_value()) << c.name;
   }
 }
 
-TEST(New, KeepsDisplayForms) {
+TEST(New, NormalisedAccountAndCountry) {
   model::Entity qrCreditor = creditor;
   qrCreditor.IBAN = "ch44 3199 9123 0008 8901 2";
-  const Invoice qr = New("5.00", qrCreditor, nullptr, fixedSource);
+  qrCreditor.Address.Country = "ch";
+  const Invoice qr = made("5.00", qrCreditor, nullptr);
   EXPECT_TRUE(qr.IsQrIBAN);
-  EXPECT_EQ(qr.ReceiverIBAN, "ch44 3199 9123 0008 8901 2");
+  EXPECT_EQ(qr.ReceiverIBAN, "CH4431999123000889012");
+  EXPECT_EQ(qr.ReceiverCountry, "CH");
   EXPECT_EQ(qr.Reference, "20 25031 40926 53123 45678 96601");
   EXPECT_TRUE(qr.noPayee());
+  EXPECT_EQ(qr.AdditionalInfo, "");
 
-  const Invoice scor = New("5.00", creditor, &debtor, fixedSource);
+  const Invoice scor = made("0.00", creditor, &debtor);
   EXPECT_FALSE(scor.IsQrIBAN);
   EXPECT_EQ(scor.Reference, "RF34 2503 1409 2653 1234 5666 0");
   EXPECT_EQ(scor.PayeeCountry, "CH");
   EXPECT_EQ(scor.Currency, "CHF");
+  EXPECT_EQ(scor.AdditionalInfo, "NICHT ZUR ZAHLUNG VERWENDEN");
   EXPECT_FALSE(scor.noPayee());
 }
 
-// The QR image decoded back: the PNG's header fields and its pixels (0 black, 255 white).
-struct decodedPNG {
-  int bitDepth = 0, colourType = 0;
-  png_uint_32 width = 0, height = 0;
-  std::vector<std::uint8_t> gray;
-};
+TEST(GetQR, PNGOfTheCode) {
+  const auto url = made("1127.50", creditor, &debtor).GetQR();
+  ASSERT_TRUE(url.has_value()) << url.error().message;
+  ASSERT_TRUE(url->starts_with("data:image/png;base64,"));
+  const auto png = testing_support::ReadPNG(testing_support::PNGOfDataURL(*url));
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(png->width, 512u);
+  EXPECT_EQ(png->height, 512u);
+  EXPECT_EQ(png->bitDepth, 1);
+  EXPECT_EQ(png->colourType, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(png->gray[0], 0) << "the finder pattern starts at the corner";
+}
 
-std::string decodeBase64(std::string_view text) {
-  constexpr std::string_view alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    if (c == '=') break;
-    bits = bits << 6 | static_cast<std::uint32_t>(alphabet.find(c));
-    if ((count += 6) >= 8) out += static_cast<char>(bits >> (count -= 8) & 0xFF);
+// A record filled by hand, past New, still makes no code that breaks the rules.
+TEST(GetQR, RefusesARecordThatBreaksTheRules) {
+  Invoice huge = made("1.00", creditor, nullptr);
+  huge.ReceiverName = std::string(3000, 'x');
+  Invoice zero = made("1.00", creditor, nullptr);
+  zero.Amount = "0.00";
+  Invoice partDebtor = made("1.00", creditor, nullptr);
+  partDebtor.PayeeNumber = "7";
+  Invoice flipped = made("1.00", creditor, nullptr);
+  flipped.IsQrIBAN = true;
+  Invoice wrongDigit = made("1.00", creditor, nullptr);
+  wrongDigit.Reference = "RF34 2503 1409 2653 1234 5666 1";
+  Invoice lineBreak = made("1.00", creditor, nullptr);
+  lineBreak.Reference += "\n";
+  const struct {
+    const Invoice& inv;
+    std::string error;
+  } cases[] = {
+      {huge, "invalid payment data: creditor: name: longer than 70 characters (3000)"},
+      {zero,
+       "invalid payment data: amount: 0.00 is a notification, which needs the message "
+       "\"NICHT ZUR ZAHLUNG VERWENDEN\""},
+      {flipped,
+       "invalid payment data: reference: a QR reference goes with a QR-IBAN, and only there"},
+      {wrongDigit,
+       "invalid payment data: reference: not a creditor reference RF with valid check digits"},
+      {lineBreak,
+       "invalid payment data: reference: not a creditor reference RF with valid check digits"},
+      {partDebtor,
+       "invalid payment data: debtor: missing name, zipCode, place, country; a debtor needs "
+       "name, zipCode, place and country, or no address at all"},
+  };
+  for (const auto& c : cases) {
+    const auto url = c.inv.GetQR();
+    ASSERT_FALSE(url.has_value());
+    EXPECT_EQ(url.error().message, c.error);
   }
-  return out;
-}
-
-std::optional<decodedPNG> readPNG(const std::string& file) {
-  if (file.size() < 33 || file.compare(12, 4, "IHDR") != 0) return std::nullopt;
-  decodedPNG out;
-  out.bitDepth = static_cast<std::uint8_t>(file[24]);
-  out.colourType = static_cast<std::uint8_t>(file[25]);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return std::nullopt;
-  image.format = PNG_FORMAT_GRAY;
-  out.width = image.width;
-  out.height = image.height;
-  out.gray.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.gray.data(), 0, nullptr)) return std::nullopt;
-  return out;
-}
-
-// Decodes a QR code with zbar in binary mode, on a white margin since the image has no quiet zone.
-std::optional<std::string> scanQR(const decodedPNG& png) {
-  constexpr int margin = 32;
-  const int w = static_cast<int>(png.width) + 2 * margin,
-            h = static_cast<int>(png.height) + 2 * margin;
-  std::vector<std::uint8_t> framed(static_cast<size_t>(w * h), 255);
-  for (png_uint_32 y = 0; y < png.height; ++y) {
-    std::copy_n(png.gray.begin() + y * png.width, png.width,
-                framed.begin() + (y + margin) * w + margin);
-  }
-  zbar::ImageScanner scanner;
-  scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-  scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-  scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
-  zbar::Image image(static_cast<unsigned>(w), static_cast<unsigned>(h), "Y800", framed.data(),
-                    framed.size());
-  std::optional<std::string> text;
-  if (scanner.scan(image) > 0) text = image.symbol_begin()->get_data();
-  return text;
-}
-
-TEST(GetQR, ScansBackToThePayload) {
-  model::Entity umlauts = creditor;
-  umlauts.Name = "Bäckerei Müller-Öztürk";
-  model::Entity ascii = creditor;
-  ascii.Name = "Muster AG";
-  ascii.Address.Place = "Bern";
-  const Invoice cases[] = {New("1127.50", ascii, &debtor, fixedSource),
-                           New("0.05", umlauts, nullptr, fixedSource)};
-  for (const Invoice& inv : cases) {
-    SCOPED_TRACE(inv.ReceiverName);
-    const auto url = inv.GetQR();
-    ASSERT_TRUE(url.has_value()) << url.error().message;
-    constexpr std::string_view prefix = "data:image/png;base64,";
-    ASSERT_TRUE(url->starts_with(prefix));
-    const auto png = readPNG(decodeBase64(std::string_view(*url).substr(prefix.size())));
-    ASSERT_TRUE(png.has_value());
-    EXPECT_EQ(png->width, 512u);
-    EXPECT_EQ(png->height, 512u);
-    EXPECT_EQ(png->bitDepth, 1);
-    EXPECT_EQ(png->colourType, PNG_COLOR_TYPE_PALETTE);
-    EXPECT_EQ(png->gray[0], 0) << "the finder pattern starts at the corner";
-    EXPECT_EQ(scanQR(*png), inv.qrContent().value());
-  }
-}
-
-TEST(GetQR, PayloadTooLong) {
-  model::Entity huge = creditor;
-  huge.Name = std::string(3000, 'x');
-  const auto url = New("1.00", huge, nullptr, fixedSource).GetQR();
-  ASSERT_FALSE(url.has_value());
-  EXPECT_TRUE(url.error().message.starts_with("error while encoding qr code: "))
-      << url.error().message;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pkg/invoice/report/qrbill/rules.hpp"
 #include "platform/fatal.hpp"
 
 namespace invoice::report::qrbill {
@@ -39,21 +40,6 @@ std::string grouped(std::string_view text, std::initializer_list<size_t> widths)
   return out;
 }
 
-// ISO 7064 mod 97-10 check digits of an "RF" reference body.
-int creditorCheckDigits(std::string_view body) {
-  int rest = 0;
-  auto feed = [&rest](char c) {
-    if (c >= '0' && c <= '9') {
-      rest = (rest * 10 + (c - '0')) % 97;
-    } else {  // A=10 ... Z=35
-      rest = (rest * 100 + (c - 'A' + 10)) % 97;
-    }
-  };
-  for (char c : body) feed(c);
-  for (char c : std::string_view("RF00")) feed(c);
-  return 98 - rest;
-}
-
 }  // namespace
 
 int mod10RecursiveChecksum(std::string_view digits) {
@@ -82,23 +68,8 @@ std::string generateReference(ReferenceKind kind, const ReferenceSource& source)
   }
   // Two-digit year through second, microseconds and the random digits: 21 digits.
   const std::string body = ts.substr(2) + nsStr.substr(0, 6) + randStr;
-  const std::string full = fmt::format("RF{:02}{}", creditorCheckDigits(body), body);
+  const std::string full = fmt::format("RF{:02}{}", 98 - mod97(body + "RF00"), body);
   return grouped(full, {4, 4, 4, 4, 4, 4, 1});
-}
-
-bool isQrIBAN(std::string_view iban) {
-  std::string compact;
-  for (char c : iban) {
-    if (c == ' ') continue;
-    compact += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  if (compact.size() < 9 || !(compact.starts_with("CH") || compact.starts_with("LI"))) return false;
-  int institution = 0;
-  for (char c : std::string_view(compact).substr(4, 5)) {
-    if (c < '0' || c > '9') return false;
-    institution = institution * 10 + (c - '0');
-  }
-  return institution >= 30000 && institution <= 31999;
 }
 
 }  // namespace invoice::report::qrbill

@@ -18,8 +18,4 @@ std::string generateReference(ReferenceKind kind, const ReferenceSource& source 
 // The check digit of the modulo-10 recursive method over decimal digits.
 int mod10RecursiveChecksum(std::string_view digits);
 
-// True for a CH or LI IBAN whose institution id lies in 30000-31999; blanks
-// and letter case do not matter.
-bool isQrIBAN(std::string_view iban);
-
 }  // namespace invoice::report::qrbill

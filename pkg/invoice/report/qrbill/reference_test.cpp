@@ -120,24 +120,5 @@ TEST(CreditorReference, BodyCheckDigitsAndDisplayForm) {
   }
 }
 
-TEST(QRIBAN, InstitutionIdRange) {
-  struct Case {
-    std::string iban;
-    bool qr;
-  };
-  const Case cases[] = {
-      {"CH44 3199 9123 0008 8901 2", true},
-      {"ch4430000123000889012", true},
-      {"LI21 3100 0000 0000 0000 0", true},
-      {"CH93 0076 2011 6238 5295 7", false},
-      {"CH44 2999 9123 0008 8901 2", false},
-      {"CH44 3200 0123 0008 8901 2", false},
-      {"DE44 3199 9123 0008 8901 2", false},
-      {"CH44 31", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(isQrIBAN(c.iban), c.qr) << c.iban;
-}
-
 }  // namespace
 }  // namespace invoice::report::qrbill
