@@ -18,6 +18,29 @@ Rune DecodeRune(std::string_view s) {
   return {static_cast<char32_t>(c), static_cast<size_t>(n)};
 }
 
+namespace {
+
+// The length of the valid sequence at the start of s, or 0: the same sequences
+// as DecodeRune accepts (RFC 3629), checked without decoding them.
+size_t validSequence(std::string_view s) {
+  const auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0; };
+  const auto continues = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  if (lead < 0xC2) return 0;  // a continuation byte, or an overlong two-byte form
+  if (lead < 0xE0) return continues(1) ? 2 : 0;
+  if (lead < 0xF0) {
+    const bool overlong = lead == 0xE0 && byte(1) < 0xA0;
+    const bool surrogate = lead == 0xED && byte(1) > 0x9F;
+    return continues(1) && continues(2) && !overlong && !surrogate ? 3 : 0;
+  }
+  const bool overlong = lead == 0xF0 && byte(1) < 0x90;
+  const bool tooLarge = lead > 0xF4 || (lead == 0xF4 && byte(1) > 0x8F);
+  return continues(1) && continues(2) && continues(3) && !overlong && !tooLarge ? 4 : 0;
+}
+
+}  // namespace
+
 bool ValidUTF8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     // Runs of ASCII eight bytes at a time.
@@ -26,9 +49,9 @@ bool ValidUTF8(std::string_view s) {
       if ((word & 0x8080808080808080) != 0) break;
     }
     if (i == s.size()) break;
-    const Rune r = DecodeRune(s.substr(i));
-    if (r.size == 0) return false;
-    i += r.size;
+    const size_t n = validSequence(s.substr(i));
+    if (n == 0) return false;
+    i += n;
   }
   return true;
 }

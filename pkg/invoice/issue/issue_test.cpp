@@ -33,6 +33,9 @@ TEST(ExtractDurationTest, ReadsTheDurationLine) {
       {"```information\nduration: 1h\n```", 1h},
       {Block("duration: 1h") + Block("duration: 5h"), 1h},
       {"```info\ntask: x\nduration:\n\n3h\n```", 3h},
+      {Block("duration:x duration: 1h"), 1h},
+      // The block pattern's dot takes no invalid UTF-8, so the first block is no match.
+      {"```info \xFF\nduration: 1h\n```\n" + Block("duration: 2h"), 2h},
   };
   for (const auto& c : cases) {
     const auto d = ExtractDuration(c.body);
@@ -60,6 +63,9 @@ TEST(ExtractDurationTest, FailsWithoutAReadableDuration) {
       {Block("duration: 2hm"), ""},
       {Block("duration: 2h\nmilestone: x"), ""},
       {Block("duration: 3000000h"), ""},
+      {Block("duration:x"), "no duration found inside info block"},
+      {Block("duration: \nnote"), ""},
+      {"```info\xC0\x80 duration: 3h```", "no info block found"},
   };
   for (const auto& c : cases) {
     const auto d = ExtractDuration(c.body);
