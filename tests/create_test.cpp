@@ -5,182 +5,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "pkg/invoice/report/qrbill/payload_testing.hpp"
 #include "platform/base64.hpp"
-#include "platform/timepoint.hpp"
+#include "tests/create_world.hpp"
 #include "tests/pdf.hpp"
-#include "tests/process.hpp"
-#include "tests/standins/gitea.hpp"
-#include "tests/standins/gotenberg.hpp"
-#include "tests/standins/smtp_standin.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using nlohmann::json;
-using testing_support::Launch;
-using testing_support::Outcome;
+using namespace create_world;
 using testing_support::ReadFile;
-using testing_support::TempDir;
-
-const std::string kBinary = HOURBOOK_BINARY;
-constexpr const char* kToken = "gitea-t0ken-4711";
-constexpr const char* kPassword = "smtp-passw0rd-0815";
-
-// The variables that override the configuration file; no case inherits them.
-const std::vector<std::string> kOverrides = {
-    "EMAIL_SMTP_HOST", "EMAIL_SMTP_PORT", "EMAIL_SMTP_USER", "EMAIL_SMTP_PASSWORD",
-    "EMAIL_FROM",      "PDF_HOSTNAME",    "GITEA_URL",       "GITEA_TOKEN"};
-
-// The regular expression that matches the text literally.
-std::string literal(std::string_view text) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(std::string(text), special, R"(\$&)");
-}
-
-// One structured log line; msg is a regular expression of the quoted text.
-std::string logLine(std::string_view level, const std::string& msg) {
-  return R"(time=[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3})"
-         R"((Z|[-+][0-9]{2}:[0-9]{2}) level=)" +
-         std::string(level) + " msg=\"" + msg + "\"\n";
-}
-
-// The fatal line on standard error: local date and time, the message.
-std::string fatalLine(const std::string& msg) {
-  return "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} " + msg + "\n";
-}
-
-bool matches(const std::string& text, const std::string& pattern) {
-  return std::regex_match(text, std::regex(pattern));
-}
-
-// A PDF whose bytes a text-mode copy or a cut would change: binary bytes,
-// CR LF, and more than one read buffer's worth.
-std::string fixedPdf() {
-  std::string pdf = "%PDF-1.7\r\n%\xe2\xe3\xcf\xd3\r\n";
-  for (uint32_t i = 0, x = 12345; pdf.size() < 300'000; ++i) {
-    x = x * 1103515245 + 12345;
-    pdf += static_cast<char>(x >> 24);
-  }
-  return pdf + "\n%%EOF\n";
-}
-
-std::string ago(std::chrono::hours hours) {
-  const platform::Time now = platform::Now();
-  return platform::FormatRFC3339({now.instant - hours, now.offset});
-}
-
-standins::TrackerIssue closedIssue(int64_t number, std::string title, std::string duration,
-                                   std::chrono::hours closed_ago) {
-  standins::TrackerIssue issue;
-  issue.number = number;
-  issue.title = std::move(title);
-  issue.body = "```info\nduration: " + duration + "\n```\nErledigt wie besprochen.";
-  issue.updated = ago(closed_ago);
-  return issue;
-}
-
-json request(std::vector<std::string> repos) {
-  return {
-      {"Repos", repos},
-      {"Creditor",
-       {{"name", "Muster Software GmbH"},
-        {"Address",
-         {{"street", "Bahnhofstrasse"},
-          {"number", "12"},
-          {"zipCode", "8001"},
-          {"place", "Zürich"},
-          {"country", "CH"}}},
-        {"contact", "rechnung@muster-software.ch"},
-        {"iban", "CH44 3199 9123 0008 8901 2"}}},
-      {"Debtor",
-       {{"name", "Beispiel AG"},
-        {"Address",
-         {{"street", "Seeweg"},
-          {"number", "3a"},
-          {"zipCode", "6003"},
-          {"place", "Luzern"},
-          {"country", "CH"}}},
-        {"contact", "buchhaltung@beispiel.ch"}}},
-      {"MailTo", "buchhaltung@beispiel.ch"},
-      {"DurationThreshold", 900000000000},
-      {"HourlyRate", 120},
-  };
-}
-
-// A folder with a configuration and a request, the two stand-ins it names,
-// and runs of the binary in that folder.
-class World {
- public:
-  World() {
-    tracker.repos["acme/website"] = {
-        closedIssue(1, "Startseite überarbeiten", "1h", 2h),
-        closedIssue(2, "Kontaktformular", "30min", 26h),
-        closedIssue(3, "Tippfehler", "5min", 30h),
-        closedIssue(4, "Längst verrechnet", "2h", 24h * 40),
-    };
-    tracker.repos["acme/api"] = {closedIssue(7, "Export als CSV", "2h 15min", 72h)};
-    converter.pdf = fixedPdf();
-    config = {
-        {"email",
-         {{"SMTP",
-           {{"Host", "localhost"}, {"Port", "1"}, {"User", "hourbook"}, {"Password", kPassword}}},
-          {"From", "Muster Software <rechnung@muster-software.ch>"}}},
-        {"pdf", {{"hostname", converter.url()}}},
-        {"gitea", {{"url", tracker.url()}, {"token", kToken}}},
-    };
-    fs::create_directories(configDir());
-    dir.Write("request.json", request({"acme/website", "acme/api"}).dump());
-  }
-
-  std::string configDir() const { return dir.path() + "/config/hourbook"; }
-  std::string path(const std::string& name) const { return dir.path() + "/" + name; }
-
-  // Runs hourbook create with the words after "create", behind launch.argv
-  // when that names a wrapper; the configuration written first (unless
-  // writeConfig is false). Checks that no output shows the token or the password.
-  Outcome create(std::vector<std::string> words, Launch launch = {}, bool writeConfig = true) {
-    if (writeConfig) dir.Write("config/hourbook/config.json", config.dump());
-    launch.argv.insert(launch.argv.end(), {kBinary, "create"});
-    launch.argv.insert(launch.argv.end(), words.begin(), words.end());
-    for (const auto& [name, value] :
-         {std::pair{"XDG_CONFIG_HOME", dir.path() + "/config"}, std::pair{"HOME", dir.path()}}) {
-      if (std::ranges::find(launch.unset, name) == launch.unset.end()) {
-        launch.env.try_emplace(name, value);
-      }
-    }
-    launch.unset.insert(launch.unset.end(), kOverrides.begin(), kOverrides.end());
-    launch.cwd = dir.path();
-    const Outcome outcome = testing_support::RunProcess(launch);
-    for (const char* secret : {kToken, kPassword}) {
-      EXPECT_THAT(outcome.out, testing::Not(testing::HasSubstr(secret)));
-      EXPECT_THAT(outcome.err, testing::Not(testing::HasSubstr(secret)));
-    }
-    return outcome;
-  }
-
-  TempDir dir;
-  standins::Gitea tracker{kToken};
-  standins::Gotenberg converter;
-  json config;
-};
-
-Launch stdoutTo(std::string file) {
-  Launch launch;
-  launch.stdout_file = std::move(file);
-  return launch;
-}
-
-Launch onTerminal() {
-  Launch launch;
-  launch.stdout_terminal = true;
-  return launch;
-}
 
 TEST(CreateTest, SetUpFailuresEndWithTheirStatus) {
   struct Case {
@@ -463,6 +298,17 @@ TEST(CreateTest, RefusesToWriteThePdfOntoATerminal) {
   EXPECT_EQ(ReadFile(world.path("out.pdf")), *world.converter.pdf);
 }
 
+TEST(CreateTest, RefusesToWriteThePdfOverTheRequest) {
+  World world;
+  const std::string before = ReadFile(world.path("request.json"));
+  const Outcome outcome = world.create({"-o", "./request.json", "request.json"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_THAT(outcome.err, testing::HasSubstr("is the request file"));
+  EXPECT_TRUE(world.tracker.seen().empty());
+  EXPECT_EQ(ReadFile(world.path("request.json")), before);
+}
+
 TEST(CreateTest, StandardOutputCarriesTheConvertersBytesAlone) {
   World world;
   const Outcome outcome = world.create({"request.json"});
@@ -543,26 +389,6 @@ Attached attachment(const std::string& data) {
   std::erase(base64, '\n');
   return {data.substr(disposition, body - disposition), platform::DecodeBase64(base64)};
 }
-
-// The stand-in SMTP server's options: our login, then what a case changes.
-testing_support::SmtpOptions smtpOptions(
-    const std::function<void(testing_support::SmtpOptions&)>& change) {
-  testing_support::SmtpOptions options;
-  options.auth = std::string("hourbook:") + kPassword;
-  if (change) change(options);
-  return options;
-}
-
-// A World whose mail settings name a stand-in SMTP server that it trusts.
-struct MailWorld : World {
-  explicit MailWorld(const std::function<void(testing_support::SmtpOptions&)>& change = {})
-      : smtp(smtpOptions(change)) {
-    config["email"]["SMTP"]["Port"] = smtp.Port();
-    trusting.env["SSL_CERT_FILE"] = smtp.CAFile();
-  }
-  testing_support::SmtpStandin smtp;
-  Launch trusting;
-};
 
 TEST(CreateTest, MailsTheInvoiceAndNothingElse) {
   MailWorld world;

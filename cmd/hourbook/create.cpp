@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -92,6 +93,14 @@ ExitStatus writeStandardOutput(platform::Reader& pdf) {
   return ExitStatus{0};
 }
 
+// Whether both names lead to one existing file.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 OrExit<invoiceRequest> parseRequest(Arguments arguments) {
@@ -122,6 +131,11 @@ ExitStatus create(Arguments arguments, std::any& config) {
   if (toStandardOutput && ::isatty(STDOUT_FILENO)) {
     return fatal(
         "the PDF is not written to a terminal: give -o invoice.pdf or redirect standard output");
+  }
+  // Truncating the output file would lose the request.
+  if (!flags->Email && !flags->Output.empty() && sameFile(flags->Output, arguments.front())) {
+    return fatal(
+        fmt::format("the output file {} is the request file: give -o another name", flags->Output));
   }
   auto services = inject();
   if (!services) return services.error();

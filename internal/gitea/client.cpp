@@ -91,13 +91,23 @@ constexpr std::array<platform::JsonMember<VersionAnswer>, 1> kVersionMembers{{
     {"version", platform::ReadMember<&VersionAnswer::version>},
 }};
 
-// The answer's JSON "message" where it has a non-empty one, else its status line.
-std::string ErrorText(const platform::HttpResponse& response) {
+// The request as errors name it, the way the HTTP client names it in a failed transfer.
+std::string Named(std::string_view url) { return "GET " + platform::RedactURL(url); }
+
+// An answer that is not the JSON the request asks for, named by its request.
+std::unexpected<platform::Error> Unreadable(std::string_view url, const platform::Error& cause) {
+  return platform::wrap(Named(url) + ": unreadable answer", cause);
+}
+
+// The answer's JSON "message" where it has a non-empty one, else the request
+// and the status line: Gitea hides the message of a 500 in production.
+std::string ErrorText(const platform::HttpResponse& response, std::string_view url) {
   Message m;
   const auto read = platform::ParseJSON(response.Body, [&](platform::JsonValue& body) {
     return platform::ReadObject(body, m, kMessageMembers, "the answer");
   });
-  return read && !m.message.empty() ? m.message : response.StatusLine;
+  return read && !m.message.empty() ? m.message
+                                    : fmt::format("{}: {}", Named(url), response.StatusLine);
 }
 
 // Whether the URL begins with http:// or https://, the scheme in any letter case.
@@ -134,11 +144,13 @@ Result<Client> Client::New(std::string_view url, std::string token) {
 }
 
 Result<void> Client::checkVersion() {
-  const auto response = HB_TRY(get("/version", false));
+  const std::string path = "/version";
+  const auto response = HB_TRY(get(path, false));
   VersionAnswer answer;
-  HB_TRY(platform::ParseJSON(response.Body, [&](platform::JsonValue& body) {
+  const auto read = platform::ParseJSON(response.Body, [&](platform::JsonValue& body) {
     return platform::ReadObject(body, answer, kVersionMembers, "the version answer");
-  }));
+  });
+  if (!read) return Unreadable(apiURL(path), read.error());
   version_ = std::move(answer.version);
   if (platform::TrimSpace(version_).empty()) {
     return fail(fmt::format("Malformed version: {}", version_));
@@ -157,9 +169,9 @@ Result<platform::HttpResponse> Client::get(const std::string& path, bool json) c
   std::vector<std::string> headers;
   if (!token_.empty()) headers.push_back("Authorization: token " + token_);
   if (json) headers.emplace_back("Content-Type: application/json");
-  auto response =
-      HB_TRY(platform::Send({.URL = url_ + "/api/v1" + path, .Headers = std::move(headers)}));
-  if (!response.OK()) return fail(ErrorText(response));
+  const std::string url = apiURL(path);
+  auto response = HB_TRY(platform::Send({.URL = url, .Headers = std::move(headers)}));
+  if (!response.OK()) return fail(ErrorText(response, url));
   return response;
 }
 
@@ -187,7 +199,9 @@ Result<std::vector<std::optional<Issue>>> Client::ListRepoIssues(
     query += "type=";
 
     const auto response = HB_TRY(get(path + "?" + query, true));
-    auto batch = HB_TRY(DecodeIssues(response.Body));
+    auto decoded = DecodeIssues(response.Body);
+    if (!decoded) return Unreadable(apiURL(path + "?" + query), decoded.error());
+    auto batch = std::move(*decoded);
     if (batch.empty()) break;
     // A server that ignores "page" would send the first page forever.
     if (first_page_size != 0 && batch.front() == issues.front()) {

@@ -44,7 +44,8 @@ class Client {
  private:
   Client(std::string url, std::string token) : url_(std::move(url)), token_(std::move(token)) {}
 
-  // GET url + "/api/v1" + path; an answer outside 2xx is an error.
+  std::string apiURL(const std::string& path) const { return url_ + "/api/v1" + path; }
+  // GET apiURL(path); an answer outside 2xx is an error.
   platform::Result<platform::HttpResponse> get(const std::string& path, bool json) const;
   platform::Result<void> checkVersion();
 

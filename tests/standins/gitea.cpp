@@ -26,6 +26,39 @@ int number(const std::string& text, int fallback) {
   return error == std::errc{} && end == text.data() + text.size() ? value : fallback;
 }
 
+// Sends the answer, spoilt by the fault.
+void respond(httplib::Response& res, Fault fault, json body) {
+  switch (fault) {
+    case Fault::None:
+    case Fault::MalformedJSON:
+    case Fault::BreakMidPage:
+      break;
+    case Fault::Status500:
+      return fail(res, 500, "");
+    case Fault::WrongShape:
+      body = body.is_array() ? json{{"data", body}, {"ok", true}} : json::array({body});
+      break;
+    case Fault::NumberForText:
+      if (body.is_array()) {
+        for (json& issue : body) issue["title"] = issue["number"];
+      } else {
+        body["version"] = 1.21;
+      }
+      break;
+  }
+  std::string text = body.dump();
+  if (fault == Fault::MalformedJSON) text.resize(text.size() / 2);
+  if (fault != Fault::BreakMidPage) return res.set_content(text, "application/json");
+  const size_t size = text.size();
+  res.set_content_provider(
+      size, "application/json",
+      [text = std::move(text)](size_t offset, size_t, httplib::DataSink& sink) {
+        const size_t cut = text.size() / 2;
+        if (offset >= cut) return false;  // closes the connection before the end
+        return sink.write(text.data() + offset, cut - offset);
+      });
+}
+
 }  // namespace
 
 Gitea::Gitea(std::string token, int port) : token_(std::move(token)) {
@@ -49,7 +82,7 @@ Gitea::Gitea(std::string token, int port) : token_(std::move(token)) {
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server_.Get("/api/v1/version", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(json{{"version", version}}.dump(), "application/json");
+    respond(res, version_fault, {{"version", version}});
   });
   server_.Get(R"(/api/v1/repos/([^/]+)/([^/]+)/issues)",
               [this](const httplib::Request& req, httplib::Response& res) { list(req, res); });
@@ -115,7 +148,7 @@ void Gitea::list(const httplib::Request& req, httplib::Response& res) const {
     });
   }
   if (send_total) res.set_header("X-Total-Count", std::to_string(matching.size()));
-  res.set_content(answer.dump(), "application/json");
+  respond(res, page >= fault_page ? listing_fault : Fault::None, std::move(answer));
 }
 
 namespace {

@@ -26,6 +26,17 @@ struct TrackerIssue {
   bool closed_at_set = true;     // a closed issue carries closed_at = updated
 };
 
+// How an answer goes wrong, as a failing Gitea or a proxy in front of it
+// sends it.
+enum class Fault {
+  None,
+  Status500,      // 500 with Gitea's JSON error whose message, as in production, is empty
+  MalformedJSON,  // 200 with the answer's JSON text cut off half-way, and that length
+  WrongShape,     // 200 with an object where the issue list belongs, a list for the version
+  NumberForText,  // 200 with a number where a text belongs: the titles, the version
+  BreakMidPage,   // 200 with the whole answer's length, then the connection closes half-way
+};
+
 // One request as the stand-in received it.
 struct SeenRequest {
   std::string line;  // "GET /api/v1/version HTTP/1.1"
@@ -49,7 +60,10 @@ class Gitea {
   // Set before clients call.
   std::string version = "1.21.4";
   bool send_total = true;
-  bool ignore_page = false;                                // answers every page with the first
+  bool ignore_page = false;  // answers every page with the first
+  Fault version_fault = Fault::None;
+  Fault listing_fault = Fault::None;  // on every listing from page fault_page on
+  int fault_page = 1;
   std::map<std::string, std::vector<TrackerIssue>> repos;  // by "owner/repo"
 
  private:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "pkg/invoice/report/headings.hpp"
 #include "pkg/invoice/report/mdrender.hpp"
 #include "pkg/invoice/report/sanitize.hpp"
 #include "platform/utf8.hpp"
@@ -131,18 +132,26 @@ std::string offsetHTags(int offset, std::string_view html) {
   re2::StringPiece groups[4];
   auto isH = [](char c) { return c == 'h' || c == 'H'; };
   size_t copied = 0;  // html before this is in out
+  size_t tagEnd = 0;  // the first ">" at or after the last candidate
+  bool tagEndKnown = false;
   // Every match begins with "<h" or "</h" and a level: the pattern is
   // tried, anchored, only where one of them stands, which finds the same
-  // matches from left to right as an unanchored search.
+  // matches from left to right as an unanchored search. A match ends at the
+  // first ">" after its start, so the pattern sees the text up to there.
   for (size_t pos = html.find('<'); pos != std::string_view::npos; pos = html.find('<', pos)) {
     size_t h = pos + 1 < html.size() && html[pos + 1] == '/' ? pos + 2 : pos + 1;
     bool candidate =
         h + 1 < html.size() && isH(html[h]) && html[h + 1] >= '1' && html[h + 1] <= '6';
+    if (candidate && (!tagEndKnown || tagEnd < pos)) {
+      tagEnd = html.find('>', pos);
+      tagEndKnown = true;
+    }
+    if (tagEnd == std::string_view::npos) break;
     if (candidate && !heading) {
       heading.emplace(re2::StringPiece(headingTagPattern.data(), headingTagPattern.size()));
       out.reserve(html.size());
     }
-    if (!candidate || !heading->Match(input, pos, html.size(), RE2::ANCHOR_START, groups, 4)) {
+    if (!candidate || !heading->Match(input, pos, tagEnd + 1, RE2::ANCHOR_START, groups, 4)) {
       ++pos;
       continue;
     }

@@ -73,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
              "<p>(<a href=\"http://localhost:8080/a_(b)\" "
              "target=\"_blank\">http://localhost:8080/a_(b)</a>) xhttp://no.ch</p>\n"},
         Case{"no other autolinks", "www.example.com a@b.ch", "<p>www.example.com a@b.ch</p>\n"},
+        Case{"no address link in a link", "[see https://x.ch/a](#b) *http://a.ch/x*.",
+             "<p><a href=\"#b\">see https://x.ch/a</a> <em><a href=\"http://a.ch/x\" "
+             "target=\"_blank\">http://a.ch/x</a></em>.</p>\n"},
         Case{"image", "![a \"b\"](https://i.ch/x.png \"t\")",
              "<p><img src=\"https://i.ch/x.png\" alt=\"a &#34;b&#34;\" title=\"t\"></p>\n"},
 
@@ -83,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
              "<p><em>a</em>, <strong>b</strong>. <em>c</em> <em><strong>d</strong></em> "
              "<em>e</em> f</p>\n"},
         Case{"strikethrough", "~~gone~~", "<p><del>gone</del></p>\n"},
+        Case{"no strikethrough with a single tilde", "H~2~O ~*a*~ x ~[l](#a)~ # ~~b~~",
+             "<p>H~2~O ~<em>a</em>~ x ~<a href=\"#a\">l</a>~ # <del>b</del></p>\n"},
+        Case{"a single tilde in a heading's identifier", "# H~2~O",
+             "<h1 id=\"h-2-o\">H~2~O</h1>\n"},
 
         // Blocks.
         Case{"table alignment", "| a | b | c | d |\n|:--|:-:|--:|---|\n| 1 | 2 | 3 | 4 |",
@@ -106,6 +113,27 @@ INSTANTIATE_TEST_SUITE_P(
              "</blockquote>\n<pre><code>code\n</code></pre>\n<h1 id=\"head\">Head</h1>\n<hr>\n"},
         Case{"ordered list without its start", "3. a\n4. b",
              "<ol>\n<li>a</li>\n<li>b</li>\n</ol>\n"},
+        Case{"table right after a paragraph line", "Para\n| a | b |\n|---|:-:|\n| 1 | 2 |",
+             "<p>Para</p>\n<table>\n<thead>\n<tr>\n<th>a</th>\n<th align=\"center\">b</th>\n"
+             "</tr>\n</thead>\n<tbody>\n<tr>\n<td>1</td>\n<td align=\"center\">2</td>\n</tr>\n"
+             "</tbody>\n</table>\n"},
+        Case{"indented code right after a paragraph line", "Para\n    if a < b\n    \tx\nmore",
+             "<p>Para</p>\n<pre><code>if a &lt; b\n    x\n</code></pre>\n<p>more</p>\n"},
+        Case{"ordered list from 3 right after a paragraph line", "Para\n3. three\n4. four",
+             "<p>Para</p>\n<ol>\n<li>three</li>\n<li>four</li>\n</ol>\n"},
+        Case{"blocks after a paragraph line in a quote", "> **Note**\n>     code\n> 2) two",
+             "<blockquote>\n<p><strong>Note</strong></p>\n<pre><code>code\n</code></pre>\n"
+             "<ol>\n<li>two</li>\n</ol>\n</blockquote>\n"},
+        Case{"a table in a tight list item keeps the list tight",
+             "- Para\n  | a |\n  |---|\n- next",
+             "<ul>\n<li>Para\n<table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n</table>\n"
+             "</li>\n<li>next</li>\n</ul>\n"},
+        Case{"lines inside a span or a tag stay in the paragraph",
+             "A <span\n    title=\"x\">y</span> `a\n    b` c\n\n$$\n    x\n$$",
+             "<p>A <span\ntitle=\"x\">y</span> <code>a b</code> c</p>\n"
+             "<p><span class=\"math display\">\\[x\\]</span></p>\n"},
+        Case{"lazy lines of a quote stay in it", "> Para\n| a |\n|---|",
+             "<blockquote>\n<p>Para\n| a |\n|&mdash;|</p>\n</blockquote>\n"},
         Case{"raw HTML", "<div>raw</div>\n\nx <b>y</b>", "<div>raw</div>\n<p>x <b>y</b></p>\n"},
         Case{"references and escapes", "&copy; &#65; \\*a\\* a < b",
              "<p>&copy; &#65; *a* a &lt; b</p>\n"},
@@ -135,6 +163,27 @@ TEST(Markdown, WindowsLineEndsConvertLikeLineFeeds) {
   std::string windows;
   for (char c : text) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(mdToHTML(windows), mdToHTML(text));
+}
+
+size_t count(std::string_view text, std::string_view part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Quotes and lists nested deeper than 200 elements are written without
+// their tags; their text stays.
+TEST(Markdown, DeepNestingIsWrittenFlat) {
+  std::string quotes = mdToHTML(std::string(300, '>') + " deep");
+  EXPECT_EQ(count(quotes, "<blockquote>"), 200u);
+  EXPECT_EQ(count(quotes, "</blockquote>"), 200u);
+  EXPECT_NE(quotes.find("<p>deep</p>"), std::string::npos);
+  std::string lists;
+  for (int i = 0; i < 150; ++i) lists += "- ";
+  lists = mdToHTML(lists + "item\n");
+  EXPECT_EQ(count(lists, "<ul>"), 100u);
+  EXPECT_EQ(count(lists, "<li>"), 100u);
+  EXPECT_NE(lists.find("item"), std::string::npos);
 }
 
 TEST(Markdown, SetupHeadingAfterShift) {

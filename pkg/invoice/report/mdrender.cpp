@@ -6,18 +6,21 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "pkg/invoice/report/allowlist.hpp"
+#include "pkg/invoice/report/autolink.hpp"
+#include "pkg/invoice/report/blocks.hpp"
 #include "pkg/invoice/report/chars.hpp"
-#include "pkg/invoice/report/sanitize.hpp"
+#include "pkg/invoice/report/deflist.hpp"
+#include "pkg/invoice/report/headings.hpp"
+#include "pkg/invoice/report/output.hpp"
+#include "pkg/invoice/report/source.hpp"
 #include "pkg/invoice/report/typography.hpp"
 #include "platform/htmlescape.hpp"
-#include "platform/text.hpp"
 #include "platform/utf8.hpp"
 
 namespace invoice::report {
@@ -26,10 +29,70 @@ namespace {
 
 constexpr size_t unknown = std::string_view::npos;
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
-// Around markup that the allowlist removes, while writing; a text that holds
-// them is never written following the allowlist.
-constexpr char cutStart = '\x01';
-constexpr char cutEnd = '\x02';
+// Quotes, lists and list items nested deeper are written without their tags,
+// their content at that depth: far below the depth browsers keep.
+constexpr size_t maxContainers = 200;
+
+// The opening and closing tags of a block or span type.
+template <typename Type>
+struct Tags {
+  Type type;
+  std::string_view open;
+  std::string_view close;
+};
+
+// The tags of a type in a table; null when it has none there.
+template <typename Type, size_t n>
+const Tags<Type>* tagsOf(const std::array<Tags<Type>, n>& table, Type type) {
+  auto found = std::ranges::find(table, type, &Tags<Type>::type);
+  return found == table.end() ? nullptr : &*found;
+}
+
+// Headings, paragraphs and the opening tags of code blocks and table cells
+// are written with what they hold.
+constexpr std::array<Tags<MD_BLOCKTYPE>, 13> blockTags = {{
+    {MD_BLOCK_QUOTE, "<blockquote>\n", "</blockquote>\n"},
+    {MD_BLOCK_UL, "<ul>\n", "</ul>\n"},
+    {MD_BLOCK_OL, "<ol>\n", "</ol>\n"},
+    {MD_BLOCK_LI, "<li>", "</li>\n"},
+    {MD_BLOCK_HR, "<hr>\n", ""},
+    {MD_BLOCK_CODE, "", "</code></pre>\n"},
+    {MD_BLOCK_TABLE, "<table>\n", "</table>\n"},
+    {MD_BLOCK_THEAD, "<thead>\n", "</thead>\n"},
+    {MD_BLOCK_TBODY, "<tbody>\n", "</tbody>\n"},
+    {MD_BLOCK_TR, "<tr>\n", "</tr>\n"},
+    {MD_BLOCK_TH, "", "</th>\n"},
+    {MD_BLOCK_TD, "", "</td>\n"},
+}};
+
+// Links and images are written with their attributes.
+constexpr std::array<Tags<MD_SPANTYPE>, 6> spanTags = {{
+    {MD_SPAN_EM, "<em>", "</em>"},
+    {MD_SPAN_STRONG, "<strong>", "</strong>"},
+    {MD_SPAN_CODE, "<code>", "</code>"},
+    {MD_SPAN_DEL, "<del>", "</del>"},
+    {MD_SPAN_LATEXMATH, "<span class=\"math inline\">\\(", "\\)</span>"},
+    {MD_SPAN_LATEXMATH_DISPLAY, "<span class=\"math display\">\\[", "\\]</span>"},
+}};
+
+bool isContainer(MD_BLOCKTYPE type) {
+  return type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL ||
+         type == MD_BLOCK_LI;
+}
+
+// The kind of block after a break that a block type is.
+std::optional<BlockStart> startedBlock(MD_BLOCKTYPE type) {
+  switch (type) {
+    case MD_BLOCK_TABLE:
+      return BlockStart::table;
+    case MD_BLOCK_CODE:
+      return BlockStart::code;
+    case MD_BLOCK_OL:
+      return BlockStart::orderedList;
+    default:
+      return std::nullopt;
+  }
+}
 
 // Whether emphasis may close before the text rest: at its end, before white
 // space or punctuation; not before a letter, digit or combining mark.
@@ -43,67 +106,35 @@ bool closesBefore(std::string_view rest) {
   return category < UTF8PROC_CATEGORY_LU || category > UTF8PROC_CATEGORY_NO;
 }
 
-bool isRelative(std::string_view href) {
-  return href.empty() || href.starts_with('#') ||
-         (href.starts_with('/') && !href.starts_with("//")) || href.starts_with("./") ||
-         href.starts_with("../");
-}
-
 std::string_view view(const MD_ATTRIBUTE& a) {
   return a.size == 0 ? std::string_view{} : std::string_view(a.text, a.size);
 }
 
-constexpr std::array<std::string_view, 5> addressSchemes = {"http://", "https://", "ftp://",
-                                                            "file://", "mailto:"};
-
-// The next bare address in text at or after from, as [begin, end); begin is
-// npos when there is none. before is the character in front of text.
-std::pair<size_t, size_t> findAddress(std::string_view text, size_t from, char before) {
-  for (size_t colon = text.find(':', from); colon != unknown; colon = text.find(':', colon + 1)) {
-    for (std::string_view scheme : addressSchemes) {
-      size_t nameLength = scheme.find(':');
-      if (colon < from + nameLength) continue;
-      size_t begin = colon - nameLength;
-      if (!platform::EqualFoldASCII(text.substr(begin, scheme.size()), scheme)) continue;
-      char prev = begin == 0 ? before : text[begin - 1];
-      if (isAlnum(prev)) continue;
-      size_t body = begin + scheme.size();
-      size_t end = body;
-      while (end < text.size() && !isSpace(text[end]) && text[end] != '<') ++end;
-      while (end > body) {
-        char last = text[end - 1];
-        if (std::strchr(".,:;!?'\"*_~", last) != nullptr) {
-          --end;
-        } else if (last == ')' && std::count(text.begin() + begin, text.begin() + end, ')') >
-                                      std::count(text.begin() + begin, text.begin() + end, '(')) {
-          --end;
-        } else {
-          break;
-        }
-      }
-      if (end > body) return {begin, end};
-    }
-  }
-  return {unknown, unknown};
+// Whether a character reference written as it stands comes out of the
+// sanitizer so: it knows the reference and the parser reads its character.
+bool keptAsWritten(std::string_view reference) {
+  std::string text;
+  return characterReference(reference, text) == reference.size() && readsAsWritten(text);
 }
 
-// Writes HTML for md4c's callbacks. Positions in the source are tracked
-// through the text pointers md4c hands out, which point into the source for
-// everything but line breaks and replacement characters.
+// Writes HTML for md4c's callbacks into the output, with the help of the
+// parts it holds.
 class Renderer {
  public:
-  Renderer(std::string_view source, Writing writing)
-      : src_(source), allowlist_(writing.allowlist), headingOffset_(writing.headingOffset) {
-    out_.reserve(source.size() + source.size() / 4 + 64);
-  }
+  // recorder: where to record the paragraphs; follower: the breaks to leave
+  // out and check.
+  Renderer(std::string_view source, Writing writing, ParagraphRecorder* recorder,
+           BreakFollower* follower)
+      : src_(source),
+        cursor_(source),
+        out_(writing.allowlist, readsAsWritten(source), source.size() + source.size() / 4 + 64),
+        headingOffset_(writing.headingOffset),
+        recorder_(recorder),
+        follower_(follower) {}
 
   Fragment run() && {
-    sanitized_ = readsAsWritten(src_);
-    // The marks of markup to cut cannot stand in such a text.
-    if (!sanitized_) allowlist_ = false;
     MD_PARSER parser{};
-    parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_PERMISSIVEURLAUTOLINKS |
-                   MD_FLAG_LATEXMATHSPANS;
+    parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_LATEXMATHSPANS;
     parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
       static_cast<Renderer*>(self)->enterBlock(type, detail);
       return 0;
@@ -126,62 +157,73 @@ class Renderer {
     };
     auto size = static_cast<MD_SIZE>(std::min<size_t>(src_.size(), UINT_MAX));
     md_parse(src_.data(), size, &parser, this);
-    if (cuts_) cutMarked();
-    return {std::move(out_), sanitized_};
+    bool sanitized = out_.sanitized();
+    return {std::move(out_).finish(), sanitized};
   }
 
  private:
   struct OpenSpan {
     MD_SPANTYPE type;
-    size_t outPos;      // where its opening tag starts in out_
-    size_t headingPos;  // the length of headingText_ when it opened
-    bool cut = false;   // a link that the allowlist leaves as text
+    size_t outPos;            // where its opening tag starts in the output
+    size_t headingPos;        // the length of the heading's text when it opened
+    bool cut = false;         // a link that the allowlist leaves as text
+    bool fresh = true;        // nothing came in it yet
+    size_t opener = unknown;  // of strikethrough: its tildes, where known
+  };
+  struct Heading {
+    bool open = false;
+    size_t start = 0;  // of its opening tag
+    char level = '1';
+    std::string text;  // for its automatic identifier
+    // The last running text written in it, for an explicit identifier.
+    struct {
+      bool valid = false;
+      Output::Mark start = 0;
+      Output::Mark end = 0;
+      std::string_view text;
+      Typography typography;
+    } chunk;
   };
   struct Line {
-    size_t pos;  // where the line starts in out_
+    Output::Mark start;
     bool definition = false;
   };
-  struct Chunk {  // the last running text written in a heading
-    bool valid = false;
-    size_t outStart = 0;
-    size_t outEnd = 0;
-    std::string_view text;
-    Typography typography;
+  struct Paragraph {
+    bool open = false;
+    size_t start = 0;  // of "<p>"
+    std::vector<Line> lines;
+    bool lineStartPending = false;
+    bool linesBroken = false;  // a span or hard break crosses a line end
+    size_t spans = 0;          // open when it began
+    size_t dlEnd = unknown;    // end of the last definition list in the output
   };
 
-  // Offset of text in the source, or unknown for text md4c made up.
-  size_t sourceOffset(std::string_view text) const {
-    auto p = reinterpret_cast<std::uintptr_t>(text.data());
-    auto begin = reinterpret_cast<std::uintptr_t>(src_.data());
-    if (p < begin || p + text.size() > begin + src_.size()) return unknown;
-    return p - begin;
-  }
+  std::string& html() { return out_.text(); }
 
   void openBlock(std::string_view tag) {
-    if (!out_.empty() && out_.back() != '\n') out_ += '\n';
-    out_ += tag;
+    if (!html().empty() && html().back() != '\n') html() += '\n';
+    html() += tag;
   }
 
   void enterBlock(MD_BLOCKTYPE type, void* detail) {
-    blockSpans_.push_back(spans_.size());
+    if (follower_) follower_->event(true, startedBlock(type));
+    if (recorder_) recorder_->boundary();
+    // Spans do not go on into another block.
+    cursor_.lose();
+    bool flat = isContainer(type) && containers_ >= maxContainers;
+    blocks_.push_back({type, spans_.size(), flat});
+    if (flat) {
+      openBlock("");
+      if (type == MD_BLOCK_LI) typography_.reset();
+      return;
+    }
+    if (isContainer(type)) ++containers_;
     switch (type) {
       case MD_BLOCK_DOC:
         break;
-      case MD_BLOCK_QUOTE:
-        openBlock("<blockquote>\n");
-        break;
-      case MD_BLOCK_UL:
-        openBlock("<ul>\n");
-        break;
-      case MD_BLOCK_OL:
-        openBlock("<ol>\n");
-        break;
-      case MD_BLOCK_LI:
-        openBlock("<li>");
-        typography_.reset();
-        break;
-      case MD_BLOCK_HR:
-        openBlock("<hr>\n");
+      case MD_BLOCK_HTML:
+        // Written at its first text, unless it is a break line.
+        htmlPending_ = true;
         break;
       case MD_BLOCK_H:
         enterHeading(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
@@ -191,448 +233,324 @@ class Renderer {
         const MD_ATTRIBUTE& lang = static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->lang;
         if (lang.size > 0) {
           auto value = decoded(lang);
-          bool cut = beginCut(!value || isLanguageClass("language-" + *value));
+          bool cut =
+              out_.beginCut(!value || elementRule("code").allows("class", "language-" + *value));
           writeAttribute(" class=\"language-", lang);
-          endCut(cut);
+          out_.endCut(cut);
         }
-        out_ += '>';
+        html() += '>';
         break;
       }
-      case MD_BLOCK_HTML:
-        openBlock("");
-        break;
       case MD_BLOCK_P:
         enterParagraph();
         break;
-      case MD_BLOCK_TABLE:
-        openBlock("<table>\n");
-        break;
-      case MD_BLOCK_THEAD:
-        openBlock("<thead>\n");
-        break;
-      case MD_BLOCK_TBODY:
-        openBlock("<tbody>\n");
-        break;
-      case MD_BLOCK_TR:
-        openBlock("<tr>\n");
-        break;
       case MD_BLOCK_TH:
-      case MD_BLOCK_TD: {
+      case MD_BLOCK_TD:
         openBlock(type == MD_BLOCK_TH ? "<th" : "<td");
         switch (static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align) {
           case MD_ALIGN_LEFT:
-            out_ += " align=\"left\"";
+            html() += " align=\"left\"";
             break;
           case MD_ALIGN_CENTER:
-            out_ += " align=\"center\"";
+            html() += " align=\"center\"";
             break;
           case MD_ALIGN_RIGHT:
-            out_ += " align=\"right\"";
+            html() += " align=\"right\"";
             break;
           default:
             break;
         }
-        out_ += '>';
+        html() += '>';
         typography_.reset();
         break;
-      }
+      default:
+        if (const auto* tags = tagsOf(blockTags, type)) openBlock(tags->open);
+        if (type == MD_BLOCK_LI) typography_.reset();
+        break;
     }
   }
 
   void leaveBlock(MD_BLOCKTYPE type) {
-    if (!blockSpans_.empty()) {
-      closeSpans(blockSpans_.back());
-      blockSpans_.pop_back();
+    if (recorder_) recorder_->boundary();
+    if (skipping_) {
+      skipping_ = false;
+      follower_->breakEnded();
+      blocks_.pop_back();
+      return;
     }
+    if (follower_) follower_->event(false);
+    htmlPending_ = false;
+    if (blocks_.empty()) return;
+    closeSpans(blocks_.back().spans);
+    bool flat = blocks_.back().flat;
+    blocks_.pop_back();
+    if (flat) return;
+    if (isContainer(type)) --containers_;
     switch (type) {
-      case MD_BLOCK_DOC:
-      case MD_BLOCK_HR:
-      case MD_BLOCK_HTML:
-        break;
-      case MD_BLOCK_QUOTE:
-        out_ += "</blockquote>\n";
-        break;
-      case MD_BLOCK_UL:
-        out_ += "</ul>\n";
-        break;
-      case MD_BLOCK_OL:
-        out_ += "</ol>\n";
-        break;
-      case MD_BLOCK_LI:
-        out_ += "</li>\n";
-        break;
       case MD_BLOCK_H:
         leaveHeading();
-        break;
-      case MD_BLOCK_CODE:
-        out_ += "</code></pre>\n";
         break;
       case MD_BLOCK_P:
         leaveParagraph();
         break;
-      case MD_BLOCK_TABLE:
-        out_ += "</table>\n";
-        break;
-      case MD_BLOCK_THEAD:
-        out_ += "</thead>\n";
-        break;
-      case MD_BLOCK_TBODY:
-        out_ += "</tbody>\n";
-        break;
-      case MD_BLOCK_TR:
-        out_ += "</tr>\n";
-        break;
-      case MD_BLOCK_TH:
-        out_ += "</th>\n";
-        break;
-      case MD_BLOCK_TD:
-        out_ += "</td>\n";
+      default:
+        if (const auto* tags = tagsOf(blockTags, type)) html() += tags->close;
         break;
     }
   }
 
   void enterHeading(unsigned level) {
     openBlock("<h");
-    headingStart_ = out_.size() - 2;
-    headingLevel_ = static_cast<char>(
+    heading_.start = out_.size() - 2;
+    heading_.level = static_cast<char>(
         '0' + shiftedLevel(static_cast<int>(std::clamp(level, 1u, 6u)), headingOffset_));
-    out_ += headingLevel_;
-    out_ += '>';
-    inHeading_ = true;
-    headingText_.clear();
-    lastChunk_ = {};
+    html() += heading_.level;
+    html() += '>';
+    heading_.open = true;
+    heading_.text.clear();
+    heading_.chunk = {};
+    out_.dropMarks(0);
     typography_.reset();
   }
 
   void leaveHeading() {
-    inHeading_ = false;
-    std::string id = explicitID();
+    heading_.open = false;
+    std::string id = takeExplicitID();
     if (id.empty()) {
-      id = headingID(headingText_);
-      if (std::ranges::find(ids_, id) != ids_.end()) {
-        for (int n = 1;; ++n) {
-          std::string candidate = id + '-' + std::to_string(n);
-          if (std::ranges::find(ids_, candidate) == ids_.end()) {
-            id = std::move(candidate);
-            break;
-          }
-        }
-      }
+      id = ids_.automatic(heading_.text);
+    } else {
+      ids_.take(id);
     }
+    out_.dropMarks(0);
     std::string attribute = " id=\"";
     platform::AppendEscapedHTML(attribute, id);
     attribute += '"';
-    out_.insert(headingStart_ + 3, attribute);
-    ids_.push_back(std::move(id));
-    out_ += "</h";
-    out_ += headingLevel_;
-    out_ += ">\n";
+    out_.replace(heading_.start + 3, 0, attribute);
+    html() += "</h";
+    html() += heading_.level;
+    html() += ">\n";
   }
 
   // "{#name}" at the end of the heading's last text: removes it from the
   // heading and returns the name; empty when there is none.
-  std::string explicitID() {
-    if (!lastChunk_.valid || lastChunk_.outEnd != out_.size()) return {};
-    std::string_view text = lastChunk_.text;
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    size_t open = text.rfind("{#");
-    if (!text.ends_with('}') || open == unknown) return {};
-    std::string_view name = text.substr(open + 2, text.size() - open - 3);
-    if (name.empty() || name.find_first_of(" \t{}") != unknown) return {};
-    std::string id(name);
-    std::string_view rest = text.substr(0, open);
-    while (!rest.empty() && isSpace(rest.back())) rest.remove_suffix(1);
-    out_.resize(lastChunk_.outStart);
-    typography_ = lastChunk_.typography;
-    writeRunningText(rest, ' ');
+  std::string takeExplicitID() {
+    const auto& chunk = heading_.chunk;
+    if (!chunk.valid || out_.at(chunk.end) != out_.size()) return {};
+    auto found = explicitID(chunk.text);
+    if (!found) return {};
+    std::string id(found->name);
+    out_.truncate(out_.at(chunk.start));
+    out_.dropMarks(0);
+    typography_ = chunk.typography;
+    writeRunningText(found->rest, ' ');
     return id;
   }
 
   void enterParagraph() {
     openBlock("");
-    paragraphStart_ = out_.size();
-    out_ += "<p>";
-    inParagraph_ = true;
-    lines_.clear();
-    lines_.push_back({out_.size()});
-    lineStartPending_ = true;
-    linesBroken_ = false;
-    paragraphSpans_ = spans_.size();
+    paragraph_.start = out_.size();
+    html() += "<p>";
+    paragraph_.open = true;
+    paragraph_.lines.clear();
+    out_.dropMarks(0);
+    paragraph_.lines.push_back({out_.mark()});
+    paragraph_.lineStartPending = true;
+    paragraph_.linesBroken = false;
+    paragraph_.spans = spans_.size();
     typography_.reset();
   }
 
   void leaveParagraph() {
-    inParagraph_ = false;
-    bool definitions = std::ranges::any_of(lines_, &Line::definition);
-    if (definitions && !linesBroken_ && !lines_[0].definition) {
-      writeDefinitionList();
-    } else {
-      out_ += "</p>\n";
+    paragraph_.open = false;
+    std::vector<ParagraphLine> lines;
+    lines.reserve(paragraph_.lines.size());
+    size_t first = out_.at(paragraph_.lines[0].start);
+    for (const Line& line : paragraph_.lines) {
+      lines.push_back({out_.at(line.start) - first, line.definition});
     }
-  }
-
-  // Turns the paragraph just written ("Term", then lines ": definition")
-  // into a definition list, joining it to a list that ends right before it.
-  void writeDefinitionList() {
-    // Terms are the lines before the first definition and, after it, a line
-    // right before a definition; other lines continue the definition above.
-    size_t n = lines_.size();
-    size_t first =
-        static_cast<size_t>(std::ranges::find_if(lines_, &Line::definition) - lines_.begin());
-    auto term = [&](size_t i) {
-      return !lines_[i].definition && (i < first || (i + 1 < n && lines_[i + 1].definition));
-    };
-    auto lineText = [&](size_t i) {
-      size_t end = i + 1 < n ? lines_[i + 1].pos - 1 : out_.size();
-      std::string_view text(out_.data() + lines_[i].pos, end - lines_[i].pos);
-      if (lines_[i].definition) {
-        text.remove_prefix(1);
-        while (!text.empty() && (text[0] == ' ' || text[0] == '\t')) text.remove_prefix(1);
-      }
-      return text;
-    };
+    out_.dropMarks(0);
+    if (!isDefinitionList(lines, paragraph_.linesBroken)) {
+      html() += "</p>\n";
+      return;
+    }
+    // Joins a list that ends right before.
     constexpr std::string_view listEnd = "</dl>\n";
-    bool join =
-        dlEnd_ == paragraphStart_ && paragraphStart_ >= listEnd.size() &&
-        std::string_view(out_).substr(paragraphStart_ - listEnd.size(), listEnd.size()) == listEnd;
-    std::string list = join ? "" : "<dl>\n";
-    bool inDefinition = false;
-    for (size_t i = 0; i < n; ++i) {
-      if (lines_[i].definition || term(i)) {
-        if (inDefinition) list += "</dd>\n";
-        inDefinition = lines_[i].definition;
-        list += inDefinition ? "<dd>" : "<dt>";
-        list += lineText(i);
-        if (!inDefinition) list += "</dt>\n";
-      } else {
-        list += '\n';
-        list += lineText(i);
-      }
-    }
-    if (inDefinition) list += "</dd>\n";
-    list += listEnd;
-    out_.replace(join ? paragraphStart_ - listEnd.size() : paragraphStart_, unknown, list);
-    dlEnd_ = out_.size();
-  }
-
-  // Replaces len bytes of out_ at pos, keeping the recorded positions after it.
-  void replaceOutput(size_t pos, size_t len, std::string_view with) {
-    out_.replace(pos, len, with);
-    auto shift = [&](size_t& p) {
-      if (p != unknown && p > pos) p = p + with.size() - len;
-    };
-    for (Line& line : lines_) shift(line.pos);
-    shift(lastChunk_.outStart);
-    shift(lastChunk_.outEnd);
+    size_t start = paragraph_.start;
+    bool join = paragraph_.dlEnd == start && start >= listEnd.size() &&
+                std::string_view(html()).substr(start - listEnd.size(), listEnd.size()) == listEnd;
+    std::string list = definitionList(std::string_view(html()).substr(first), lines, join);
+    out_.replace(join ? start - listEnd.size() : start, unknown, list);
+    paragraph_.dlEnd = out_.size();
   }
 
   void enterSpan(MD_SPANTYPE type, void* detail) {
-    if (inParagraph_) lineStartPending_ = false;
-    OpenSpan span{type, out_.size(), headingText_.size()};
-    spans_.push_back(span);
+    if (follower_) follower_->event(false);
+    if (paragraph_.open) paragraph_.lineStartPending = false;
+    if (!spans_.empty()) spans_.back().fresh = false;
+    spans_.push_back({type, out_.size(), heading_.text.size()});
+    if (type == MD_SPAN_DEL) {
+      size_t tildes = cursor_.runAt('~');
+      if (tildes != unknown && tildes > 0) spans_.back().opener = tildes;
+    }
     if (imageDepth_ > 0) {
       if (type == MD_SPAN_IMG) ++imageDepth_;
       return;
     }
     switch (type) {
-      case MD_SPAN_EM:
-        out_ += "<em>";
-        break;
-      case MD_SPAN_STRONG:
-        out_ += "<strong>";
-        break;
       case MD_SPAN_A: {
         auto* a = static_cast<MD_SPAN_A_DETAIL*>(detail);
         noteLinkInLink(spans_.size() - 1);
         linkHref_.assign(view(a->href));
         inLink_ = true;
         auto href = decoded(a->href);
-        bool cut = beginCut(!href || hrefAllowed(*href));
+        const ElementRule& link = elementRule("a");
+        bool cut = out_.beginCut(!href || link.allows("href", *href));
         spans_.back().cut = cut;
-        out_ += "<a";
+        html() += "<a";
         writeAttribute(" href=\"", a->href);
         if (a->title.size > 0) {
-          bool cutTitle = !cut && beginCut(false);
+          bool cutTitle = !cut && out_.beginCut(link.allows("title", view(a->title)));
           writeAttribute(" title=\"", a->title);
-          endCut(cutTitle);
+          out_.endCut(cutTitle);
         }
-        if (!isRelative(view(a->href))) out_ += " target=\"_blank\"";
-        out_ += '>';
-        endCut(cut);
+        if (!isRelative(view(a->href))) html() += " target=\"_blank\"";
+        html() += '>';
+        out_.endCut(cut);
         break;
       }
       case MD_SPAN_IMG: {
         const MD_ATTRIBUTE& src = static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src;
         auto value = decoded(src);
-        imageCut_ = beginCut(!value || srcAllowed(*value));
-        out_ += "<img";
+        imageCut_ = out_.beginCut(!value || elementRule("img").allows("src", *value));
+        html() += "<img";
         writeAttribute(" src=\"", src);
-        out_ += " alt=\"";
+        html() += " alt=\"";
         imageDepth_ = 1;
         break;
       }
-      case MD_SPAN_CODE:
-        out_ += "<code>";
-        break;
-      case MD_SPAN_DEL:
-        out_ += "<del>";
-        break;
-      case MD_SPAN_LATEXMATH:
-        out_ += "<span class=\"math inline\">\\(";
-        break;
-      case MD_SPAN_LATEXMATH_DISPLAY:
-        out_ += "<span class=\"math display\">\\[";
-        break;
       default:
+        if (const auto* tag = tagsOf(spanTags, type)) html() += tag->open;
         break;
     }
   }
 
   void leaveSpan(MD_SPANTYPE type, void* detail) {
-    // md4c may close a span it never opened (an autolink ending in "_").
+    if (follower_) follower_->event(false);
+    // A span md4c closes without having opened it is left out.
     if (spans_.empty() || spans_.back().type != type) return;
     OpenSpan span = spans_.back();
     spans_.pop_back();
     if (imageDepth_ > 0) {
       if (type == MD_SPAN_IMG && --imageDepth_ == 0) {
-        out_ += '"';
+        html() += '"';
         const MD_ATTRIBUTE& title = static_cast<MD_SPAN_IMG_DETAIL*>(detail)->title;
         if (title.size > 0) writeAttribute(" title=\"", title);
-        out_ += '>';
-        endCut(imageCut_);
-        sourcePos_ = unknown;
+        html() += '>';
+        out_.endCut(imageCut_);
+        cursor_.lose();
       }
       return;
     }
     switch (type) {
       case MD_SPAN_EM:
-        leaveEmphasis(span, 1, "<em>", "</em>");
-        break;
+        leaveEmphasis(span, 1);
+        return;
       case MD_SPAN_STRONG:
-        leaveEmphasis(span, 2, "<strong>", "</strong>");
-        break;
+        leaveEmphasis(span, 2);
+        return;
       case MD_SPAN_A:
         writeLinkEnd(span.cut);
         inLink_ = false;
-        sourcePos_ = unknown;
-        break;
-      case MD_SPAN_CODE:
-        out_ += "</code>";
-        if (sourcePos_ != unknown && sourcePos_ < src_.size() && src_[sourcePos_] == ' ') {
-          ++sourcePos_;
-        }
-        skipCloser('`', unknown);
-        break;
+        cursor_.lose();
+        return;
       case MD_SPAN_DEL:
-        out_ += "</del>";
-        skipCloser('~', 2);
-        break;
-      case MD_SPAN_LATEXMATH:
-        out_ += "\\)</span>";
-        skipCloser('$', 1);
+        if (singleTilde(span)) {
+          writeAsText(span, std::string(1, '~'));
+          cursor_.skipCloser('~', 1);
+          return;
+        }
         break;
       case MD_SPAN_LATEXMATH_DISPLAY:
-        if (out_.ends_with('\n')) out_.pop_back();
-        out_ += "\\]</span>";
-        skipCloser('$', 2);
+        if (html().ends_with('\n')) out_.truncate(out_.size() - 1);
+        break;
+      default:
+        break;
+    }
+    if (const auto* tag = tagsOf(spanTags, type)) html() += tag->close;
+    switch (type) {
+      case MD_SPAN_CODE:
+        cursor_.skipCloser('`', unknown, true);
+        break;
+      case MD_SPAN_DEL:
+        cursor_.skipCloser('~', 2);
+        break;
+      case MD_SPAN_LATEXMATH:
+        cursor_.skipCloser('$', 1);
+        break;
+      case MD_SPAN_LATEXMATH_DISPLAY:
+        cursor_.skipCloser('$', 2);
         break;
       default:
         break;
     }
   }
 
-  // Closes the spans md4c left open in a block (it does, around some
-  // autolinks), so that the fragment stays well-formed.
+  // Closes the spans md4c left open in a block, so that the fragment stays
+  // well-formed whatever md4c reports.
   void closeSpans(size_t depth) {
     while (spans_.size() > depth) {
       OpenSpan span = spans_.back();
-      MD_SPANTYPE type = span.type;
       spans_.pop_back();
       if (imageDepth_ > 0) {
-        if (type == MD_SPAN_IMG && --imageDepth_ == 0) {
-          out_ += "\">";
-          endCut(imageCut_);
+        if (span.type == MD_SPAN_IMG && --imageDepth_ == 0) {
+          html() += "\">";
+          out_.endCut(imageCut_);
         }
         continue;
       }
-      switch (type) {
-        case MD_SPAN_EM:
-          out_ += "</em>";
-          break;
-        case MD_SPAN_STRONG:
-          out_ += "</strong>";
-          break;
-        case MD_SPAN_A:
-          writeLinkEnd(span.cut);
-          inLink_ = false;
-          break;
-        case MD_SPAN_CODE:
-          out_ += "</code>";
-          break;
-        case MD_SPAN_DEL:
-          out_ += "</del>";
-          break;
-        case MD_SPAN_LATEXMATH:
-          out_ += "\\)</span>";
-          break;
-        case MD_SPAN_LATEXMATH_DISPLAY:
-          out_ += "\\]</span>";
-          break;
-        default:
-          break;
+      if (span.type == MD_SPAN_A) {
+        writeLinkEnd(span.cut);
+        inLink_ = false;
+      } else if (const auto* tag = tagsOf(spanTags, span.type)) {
+        html() += tag->close;
       }
     }
-    sourcePos_ = unknown;
-  }
-
-  // Moves the source position over the closing delimiter (at most max of c).
-  void skipCloser(char c, size_t max) {
-    if (sourcePos_ == unknown || sourcePos_ >= src_.size() || src_[sourcePos_] != c) {
-      sourcePos_ = unknown;
-      return;
-    }
-    size_t n = 0;
-    while (sourcePos_ < src_.size() && src_[sourcePos_] == c && n < max) {
-      ++sourcePos_;
-      ++n;
-    }
+    cursor_.lose();
   }
 
   // Closes emphasis, or writes its delimiters as text when the closing
   // delimiter stands inside a word (foo*bar*baz).
-  void leaveEmphasis(const OpenSpan& span, size_t width, std::string_view openTag,
-                     std::string_view closeTag) {
-    size_t pos = sourcePos_;
-    bool known = pos != unknown && pos + width <= src_.size() &&
-                 (src_[pos] == '*' || src_[pos] == '_') &&
-                 src_.substr(pos, width) == std::string(width, src_[pos]);
-    if (!known) {
-      out_ += closeTag;
-      sourcePos_ = unknown;
+  void leaveEmphasis(const OpenSpan& span, size_t width) {
+    const auto& tag = *tagsOf(spanTags, span.type);
+    char delimiter = cursor_.takeDelimiters(width);
+    if (delimiter == '\0' || closesBefore(cursor_.rest())) {
+      html() += tag.close;
       return;
     }
-    sourcePos_ = pos + width;
-    if (closesBefore(src_.substr(sourcePos_))) {
-      out_ += closeTag;
-      return;
-    }
-    std::string delimiter(width, src_[pos]);
-    replaceOutput(span.outPos, openTag.size(), delimiter);
-    out_ += delimiter;
-    if (inHeading_) {
-      headingText_.insert(span.headingPos, delimiter);
-      headingText_ += delimiter;
+    writeAsText(span, std::string(width, delimiter));
+  }
+
+  // Only "~~" strikes through; md4c takes a single "~" as well. The closing
+  // tildes tell where the source position is known, else the opening ones.
+  bool singleTilde(const OpenSpan& span) const {
+    size_t closer = cursor_.runAt('~');
+    return closer != unknown && closer > 0 ? closer == 1 : span.opener == 1;
+  }
+
+  // Writes a span's delimiters as text in place of its tags.
+  void writeAsText(const OpenSpan& span, const std::string& delimiters) {
+    out_.replace(span.outPos, tagsOf(spanTags, span.type)->open.size(), delimiters);
+    html() += delimiters;
+    if (heading_.open) {
+      heading_.text.insert(span.headingPos, delimiters);
+      heading_.text += delimiters;
     }
   }
 
-  // A character reference written as it stands. The allowlist keeps it so
-  // only when it knows the reference and the browser reads its character.
+  // A character reference written as it stands.
   void writeReference(std::string_view reference) {
-    out_ += reference;
-    std::string text;
-    if (characterReference(reference, text) != reference.size() || !readsAsWritten(text)) {
-      sanitized_ = false;
-    }
+    html() += reference;
+    if (!keptAsWritten(reference)) out_.spoil();
   }
 
   // An attribute's value as the browser decodes it; none when a reference
@@ -648,7 +566,7 @@ class Renderer {
         case MD_TEXT_ENTITY: {
           std::string text;
           if (characterReference(part, text) != part.size() || !readsAsWritten(text)) {
-            sanitized_ = false;
+            out_.spoil();
             return std::nullopt;
           }
           value += text;
@@ -665,43 +583,10 @@ class Renderer {
     return value;
   }
 
-  // Begins markup that the allowlist removes unless keeps. With allowlist it
-  // is written between marks and cut out at the end, so that all that the
-  // writer decides by what it has written goes as for the fragment written in
-  // full; without, the fragment needs the sanitizer. Returns whether the
-  // markup is cut.
-  bool beginCut(bool keeps) {
-    if (keeps) return false;
-    if (allowlist_) {
-      out_ += cutStart;
-      cuts_ = true;
-    } else {
-      sanitized_ = false;
-    }
-    return true;
-  }
-
-  void endCut(bool cut) {
-    if (cut && allowlist_) out_ += cutEnd;
-  }
-
   void writeLinkEnd(bool cut) {
-    cut = cut && beginCut(false);
-    out_ += "</a>";
-    endCut(cut);
-  }
-
-  // Removes the markup marked to be cut.
-  void cutMarked() {
-    size_t to = 0;
-    for (size_t from = 0; from < out_.size();) {
-      if (out_[from] == cutStart) {
-        from = std::min(out_.find(cutEnd, from), out_.size() - 1) + 1;
-        continue;
-      }
-      out_[to++] = out_[from++];
-    }
-    out_.resize(to);
+    cut = cut && out_.beginCut(false);
+    html() += "</a>";
+    out_.endCut(cut);
   }
 
   // A link in a link (an autolink in a link's text) is not kept as written:
@@ -709,23 +594,25 @@ class Renderer {
   // it, whether the allowlist keeps the links or not. Looks at the first
   // count spans.
   void noteLinkInLink(size_t count) {
-    auto outer = std::find_if(spans_.begin(), spans_.begin() + static_cast<std::ptrdiff_t>(count),
-                              [](const OpenSpan& open) { return open.type == MD_SPAN_A; });
-    if (outer != spans_.begin() + static_cast<std::ptrdiff_t>(count)) sanitized_ = false;
+    auto end = spans_.begin() + static_cast<std::ptrdiff_t>(count);
+    if (std::find_if(spans_.begin(), end,
+                     [](const OpenSpan& open) { return open.type == MD_SPAN_A; }) != end) {
+      out_.spoil();
+    }
   }
 
   // Writes opening (' name="' and any fixed start of the value), the
   // attribute escaped, and the closing quote.
   void writeAttribute(std::string_view opening, const MD_ATTRIBUTE& a) {
-    out_ += opening;
+    html() += opening;
     writeAttributeText(a);
-    out_ += '"';
+    html() += '"';
   }
 
   void writeAttributeText(const MD_ATTRIBUTE& a) {
     if (a.size == 0) return;
     if (a.substr_offsets == nullptr || a.substr_types == nullptr) {
-      platform::AppendEscapedHTML(out_, view(a));
+      platform::AppendEscapedHTML(html(), view(a));
       return;
     }
     for (unsigned i = 0; a.substr_offsets[i] < a.size; ++i) {
@@ -736,10 +623,10 @@ class Renderer {
           writeReference(part);
           break;
         case MD_TEXT_NULLCHAR:
-          out_ += replacementCharacter;
+          html() += replacementCharacter;
           break;
         default:
-          platform::AppendEscapedHTML(out_, part);
+          platform::AppendEscapedHTML(html(), part);
           break;
       }
     }
@@ -751,45 +638,82 @@ class Renderer {
       bool autolink = text == linkHref_ || (linkHref_.starts_with("mailto:") &&
                                             std::string_view(linkHref_).substr(7) == text);
       if (autolink) {
-        platform::AppendEscapedHTML(out_, text);
+        platform::AppendEscapedHTML(html(), text);
         typography_.skipped(text);
       } else {
-        typography_.append(out_, text);
+        typography_.append(html(), text);
       }
       return;
     }
     size_t from = 0;
     for (auto [begin, end] = findAddress(text, 0, before); begin != unknown;
          std::tie(begin, end) = findAddress(text, from, before)) {
-      typography_.append(out_, text.substr(from, begin - from));
+      typography_.append(html(), text.substr(from, begin - from));
       std::string_view address = text.substr(begin, end - begin);
       noteLinkInLink(spans_.size());
-      bool cut = beginCut(hrefAllowed(address));
-      out_ += "<a href=\"";
-      platform::AppendEscapedHTML(out_, address);
-      out_ += "\" target=\"_blank\">";
-      endCut(cut);
-      platform::AppendEscapedHTML(out_, address);
+      bool cut = out_.beginCut(elementRule("a").allows("href", address));
+      html() += "<a href=\"";
+      platform::AppendEscapedHTML(html(), address);
+      html() += "\" target=\"_blank\">";
+      out_.endCut(cut);
+      platform::AppendEscapedHTML(html(), address);
       writeLinkEnd(cut);
       typography_.skipped(address);
       from = end;
     }
-    typography_.append(out_, text.substr(from));
+    typography_.append(html(), text.substr(from));
   }
 
   void text(MD_TEXTTYPE type, std::string_view text) {
-    size_t offset = sourceOffset(text);
-    if (inParagraph_ && lineStartPending_) {
-      lineStartPending_ = false;
-      lines_.back().definition = type == MD_TEXT_NORMAL && text.size() >= 2 && text[0] == ':' &&
-                                 (text[1] == ' ' || text[1] == '\t');
+    size_t offset = cursor_.offset(text);
+    if (htmlPending_) {
+      // md4c hands over the indentation of an HTML block as made-up blanks.
+      bool indentation = offset == unknown && text.find_first_not_of(' ') == unknown;
+      if (follower_ != nullptr && indentation) {
+        htmlIndent_ += text;
+        return;
+      }
+      htmlPending_ = false;
+      skipping_ = follower_ != nullptr && follower_->isBreak(offset);
+      if (!skipping_) {
+        openBlock("");
+        if (!htmlIndent_.empty()) writeText(MD_TEXT_HTML, htmlIndent_, unknown);
+      }
+      htmlIndent_.clear();
+    }
+    if (skipping_) return;
+    if (follower_) follower_->event(false);
+    if (recorder_) record(type, offset);
+    if (!spans_.empty() && spans_.back().fresh) {
+      spans_.back().fresh = false;
+      OpenSpan& span = spans_.back();
+      if (span.type == MD_SPAN_DEL && span.opener == unknown) {
+        span.opener = cursor_.runBefore(offset, '~');
+      }
+    }
+    if (paragraph_.open && paragraph_.lineStartPending) {
+      paragraph_.lineStartPending = false;
+      paragraph_.lines.back().definition = type == MD_TEXT_NORMAL && startsDefinition(text);
     }
     if (imageDepth_ > 0) {
       writeAltText(type, text);
     } else {
       writeText(type, text, offset);
     }
-    sourcePos_ = offset == unknown ? unknown : offset + text.size();
+    cursor_.passed(text);
+  }
+
+  // Text directly in a paragraph or a tight list item, for the breaks.
+  void record(MD_TEXTTYPE type, size_t offset) {
+    if (blocks_.empty()) return;
+    MD_BLOCKTYPE block = blocks_.back().type;
+    if (block != MD_BLOCK_P && block != MD_BLOCK_LI) return;
+    if (type == MD_TEXT_SOFTBR || type == MD_TEXT_BR) {
+      // Lines after a hard break are left as they are.
+      recorder_->lineBreak(type == MD_TEXT_BR || spans_.size() != blocks_.back().spans);
+    } else {
+      recorder_->text(offset, type == MD_TEXT_HTML);
+    }
   }
 
   void writeAltText(MD_TEXTTYPE type, std::string_view text) {
@@ -798,145 +722,126 @@ class Renderer {
         writeReference(text);
         break;
       case MD_TEXT_NULLCHAR:
-        out_ += replacementCharacter;
+        html() += replacementCharacter;
         break;
       case MD_TEXT_BR:
       case MD_TEXT_SOFTBR:
-        out_ += ' ';
+        html() += ' ';
         break;
       default:
-        platform::AppendEscapedHTML(out_, text);
+        platform::AppendEscapedHTML(html(), text);
         break;
     }
   }
 
   void writeText(MD_TEXTTYPE type, std::string_view text, size_t offset) {
-    if (inHeading_) lastChunk_.valid = false;
+    if (heading_.open) heading_.chunk.valid = false;
     switch (type) {
       case MD_TEXT_NORMAL: {
-        char before = offset != unknown && offset > 0 ? src_[offset - 1] : ' ';
-        if (inHeading_) {
-          headingText_ += text;
-          lastChunk_ = {true, out_.size(), 0, text, typography_};
+        if (heading_.open) {
+          heading_.text += text;
+          out_.dropMarks(0);
+          heading_.chunk = {true, out_.mark(), 0, text, typography_};
         }
-        writeRunningText(text, before);
-        if (inHeading_) lastChunk_.outEnd = out_.size();
+        writeRunningText(text, cursor_.before(offset));
+        if (heading_.open) heading_.chunk.end = out_.mark();
         break;
       }
       case MD_TEXT_NULLCHAR:
-        out_ += replacementCharacter;
+        html() += replacementCharacter;
         typography_.skipped("x");
-        if (inHeading_) headingText_ += ' ';
+        if (heading_.open) heading_.text += ' ';
         break;
       case MD_TEXT_BR:
-        out_ += "<br>\n";
+        html() += "<br>\n";
         typography_.skipped(" ");
-        linesBroken_ = linesBroken_ || inParagraph_;
-        if (inHeading_) headingText_ += ' ';
+        paragraph_.linesBroken = paragraph_.linesBroken || paragraph_.open;
+        if (heading_.open) heading_.text += ' ';
         break;
       case MD_TEXT_SOFTBR:
-        out_ += '\n';
+        html() += '\n';
         typography_.skipped(" ");
-        if (inParagraph_) {
-          if (spans_.size() != paragraphSpans_) linesBroken_ = true;
-          lines_.push_back({out_.size()});
-          lineStartPending_ = true;
+        if (paragraph_.open) {
+          if (spans_.size() != paragraph_.spans) paragraph_.linesBroken = true;
+          paragraph_.lines.push_back({out_.mark()});
+          paragraph_.lineStartPending = true;
         }
-        if (inHeading_) headingText_ += ' ';
+        if (heading_.open) heading_.text += ' ';
         break;
       case MD_TEXT_ENTITY:
         writeReference(text);
         typography_.skipped(text == "&nbsp;" ? " " : "x");
-        if (inHeading_) {
+        if (heading_.open) {
           std::string decoded = numericReference(text);
-          headingText_ += decoded.empty() ? std::string_view(" ") : decoded;
+          heading_.text += decoded.empty() ? std::string_view(" ") : decoded;
         }
         break;
       case MD_TEXT_CODE:
-        platform::AppendEscapedHTML(out_, text);
+        platform::AppendEscapedHTML(html(), text);
         typography_.skipped(text);
-        if (inHeading_) headingText_ += text;
+        if (heading_.open) heading_.text += text;
         break;
       case MD_TEXT_HTML:
-        out_ += text;
-        if (text != checkedBox && text != uncheckedBox && text != "\n") sanitized_ = false;
+        html() += text;
+        if (text != checkedBox && text != uncheckedBox && text != "\n") out_.spoil();
         break;
       case MD_TEXT_LATEXMATH: {
         // md4c hands a line break inside a formula over as a blank.
         bool lineBreak = offset == unknown && text == " " && !spans_.empty() &&
                          spans_.back().type == MD_SPAN_LATEXMATH_DISPLAY;
         if (lineBreak) {
-          out_ += '\n';
+          html() += '\n';
         } else {
-          platform::AppendEscapedHTML(out_, text);
+          platform::AppendEscapedHTML(html(), text);
         }
         typography_.skipped(text);
-        if (inHeading_) headingText_ += text;
+        if (heading_.open) heading_.text += text;
         break;
       }
     }
   }
 
   std::string_view src_;
-  bool allowlist_;
+  SourceCursor cursor_;
+  Output out_;
   int headingOffset_;
-  std::string out_;
-  bool sanitized_ = true;  // see Fragment
-  bool imageCut_ = false;  // the image being written is cut
-  bool cuts_ = false;      // markup was marked to be cut
   Typography typography_;
   std::vector<OpenSpan> spans_;
-  std::vector<size_t> blockSpans_;  // the number of open spans when each open block began
-  size_t sourcePos_ = unknown;      // just after the last text seen in the source
-  int imageDepth_ = 0;              // > 0 while writing an image's alt text
+  struct OpenBlock {
+    MD_BLOCKTYPE type;
+    size_t spans;       // open when it began
+    bool flat = false;  // written without its tags
+  };
+  std::vector<OpenBlock> blocks_;
+  ParagraphRecorder* recorder_;
+  BreakFollower* follower_;
+  size_t containers_ = 0;     // quotes, lists and items open with their tags
+  bool htmlPending_ = false;  // an HTML block without text yet
+  bool skipping_ = false;     // in a break line
+  std::string htmlIndent_;    // of the HTML block not written yet
+  int imageDepth_ = 0;        // > 0 while writing an image's alt text
+  bool imageCut_ = false;     // the image being written is cut
   bool inLink_ = false;
   std::string linkHref_;  // md4c frees the link detail after the callback
-
-  bool inHeading_ = false;
-  size_t headingStart_ = 0;
-  char headingLevel_ = '1';
-  std::string headingText_;
-  Chunk lastChunk_;
-  std::vector<std::string> ids_;
-
-  bool inParagraph_ = false;
-  size_t paragraphStart_ = 0;
-  std::vector<Line> lines_;
-  bool lineStartPending_ = false;
-  bool linesBroken_ = false;  // a span or hard break crosses a line end
-  size_t paragraphSpans_ = 0;
-  size_t dlEnd_ = unknown;  // end of the last definition list in out_
+  Heading heading_;
+  HeadingIDs ids_;
+  Paragraph paragraph_;
 };
 
 }  // namespace
 
-std::string headingID(std::string_view text) {
-  std::string id;
-  bool separated = false;
-  while (!text.empty()) {
-    const platform::Rune r = platform::DecodeRune(text);
-    text.remove_prefix(r.size == 0 ? 1 : r.size);
-    const auto cp = static_cast<utf8proc_int32_t>(r.value);
-    utf8proc_category_t category = r.size == 0 ? UTF8PROC_CATEGORY_CN : utf8proc_category(cp);
-    bool keep = (category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_LO) ||
-                category == UTF8PROC_CATEGORY_ND;
-    if (!keep) {
-      separated = true;
-      continue;
-    }
-    if (separated && !id.empty()) id += '-';
-    separated = false;
-    platform::AppendRune(id, static_cast<char32_t>(utf8proc_tolower(cp)));
-  }
-  return id.empty() ? "empty" : id;
-}
-
 Fragment renderMarkdown(std::string_view markdown, Writing writing) {
-  return Renderer(markdown, writing).run();
-}
-
-int shiftedLevel(int level, int offset) {
-  return static_cast<int>(std::clamp(static_cast<long>(level) + offset, 1L, 6L));
+  ParagraphRecorder recorder(markdown);
+  Fragment fragment = Renderer(markdown, writing, &recorder, nullptr).run();
+  std::vector<ParagraphSource> paragraphs = std::move(recorder).take();
+  std::vector<BlockBreak> breaks = blockBreaks(markdown, paragraphs);
+  if (breaks.empty()) return fragment;
+  std::vector<BreakMarker> markers;
+  std::string source = withBreaks(markdown, breaks, markers);
+  BreakFollower follower(markers);
+  Fragment broken = Renderer(source, writing, nullptr, &follower).run();
+  // Where md4c read a break otherwise, the first rendering stands.
+  return follower.held() ? broken : fragment;
 }
 
 }  // namespace invoice::report

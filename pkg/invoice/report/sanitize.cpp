@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "pkg/invoice/report/allowlist.hpp"
 #include "pkg/invoice/report/chars.hpp"
+#include "pkg/invoice/report/nesting.hpp"
 #include "platform/htmlescape.hpp"
 #include "platform/text.hpp"
 #include "platform/utf8.hpp"
@@ -17,109 +19,19 @@ namespace invoice::report {
 
 namespace {
 
-enum class Treatment {
-  keep,    // the element with its allowed attributes
-  unwrap,  // its content without the element
-  drop,    // neither
-};
+// Chromium's limit of nested elements.
+constexpr size_t maxNesting = 512;
 
-Treatment treatment(GumboTag tag) {
-  switch (tag) {
-    case GUMBO_TAG_P:
-    case GUMBO_TAG_BR:
-    case GUMBO_TAG_HR:
-    case GUMBO_TAG_H1:
-    case GUMBO_TAG_H2:
-    case GUMBO_TAG_H3:
-    case GUMBO_TAG_H4:
-    case GUMBO_TAG_H5:
-    case GUMBO_TAG_H6:
-    case GUMBO_TAG_BLOCKQUOTE:
-    case GUMBO_TAG_PRE:
-    case GUMBO_TAG_CODE:
-    case GUMBO_TAG_KBD:
-    case GUMBO_TAG_SAMP:
-    case GUMBO_TAG_VAR:
-    case GUMBO_TAG_EM:
-    case GUMBO_TAG_STRONG:
-    case GUMBO_TAG_B:
-    case GUMBO_TAG_I:
-    case GUMBO_TAG_U:
-    case GUMBO_TAG_S:
-    case GUMBO_TAG_DEL:
-    case GUMBO_TAG_INS:
-    case GUMBO_TAG_MARK:
-    case GUMBO_TAG_SMALL:
-    case GUMBO_TAG_SUB:
-    case GUMBO_TAG_SUP:
-    case GUMBO_TAG_SPAN:
-    case GUMBO_TAG_DIV:
-    case GUMBO_TAG_UL:
-    case GUMBO_TAG_OL:
-    case GUMBO_TAG_LI:
-    case GUMBO_TAG_DL:
-    case GUMBO_TAG_DT:
-    case GUMBO_TAG_DD:
-    case GUMBO_TAG_TABLE:
-    case GUMBO_TAG_THEAD:
-    case GUMBO_TAG_TBODY:
-    case GUMBO_TAG_TFOOT:
-    case GUMBO_TAG_TR:
-    case GUMBO_TAG_TH:
-    case GUMBO_TAG_TD:
-    case GUMBO_TAG_CAPTION:
-    case GUMBO_TAG_DETAILS:
-    case GUMBO_TAG_SUMMARY:
-    case GUMBO_TAG_FIGURE:
-    case GUMBO_TAG_FIGCAPTION:
-    case GUMBO_TAG_A:
-    case GUMBO_TAG_IMG:
-    case GUMBO_TAG_INPUT:
-      return Treatment::keep;
-    // Active content, document machinery, controls and hidden fallbacks go
-    // with everything inside them.
-    case GUMBO_TAG_HEAD:
-    case GUMBO_TAG_TITLE:
-    case GUMBO_TAG_BASE:
-    case GUMBO_TAG_LINK:
-    case GUMBO_TAG_META:
-    case GUMBO_TAG_STYLE:
-    case GUMBO_TAG_SCRIPT:
-    case GUMBO_TAG_NOSCRIPT:
-    case GUMBO_TAG_TEMPLATE:
-    case GUMBO_TAG_IFRAME:
-    case GUMBO_TAG_EMBED:
-    case GUMBO_TAG_OBJECT:
-    case GUMBO_TAG_PARAM:
-    case GUMBO_TAG_APPLET:
-    case GUMBO_TAG_VIDEO:
-    case GUMBO_TAG_AUDIO:
-    case GUMBO_TAG_SOURCE:
-    case GUMBO_TAG_TRACK:
-    case GUMBO_TAG_CANVAS:
-    case GUMBO_TAG_MAP:
-    case GUMBO_TAG_AREA:
-    case GUMBO_TAG_BUTTON:
-    case GUMBO_TAG_SELECT:
-    case GUMBO_TAG_DATALIST:
-    case GUMBO_TAG_OPTGROUP:
-    case GUMBO_TAG_OPTION:
-    case GUMBO_TAG_TEXTAREA:
-    case GUMBO_TAG_KEYGEN:
-    case GUMBO_TAG_ISINDEX:
-    case GUMBO_TAG_FRAME:
-    case GUMBO_TAG_FRAMESET:
-    case GUMBO_TAG_NOFRAMES:
-    case GUMBO_TAG_NOEMBED:
-    case GUMBO_TAG_BGSOUND:
-    case GUMBO_TAG_MATH:
-    case GUMBO_TAG_SVG:
-      return Treatment::drop;
-    // Anything else (form, label, font, section, unknown elements, ...) is a
-    // harmless wrapper: its text stays.
-    default:
-      return Treatment::unwrap;
-  }
+// The allowlist's rule of each element gumbo knows, by its tag.
+const ElementRule& rule(GumboTag tag) {
+  static const auto rules = [] {
+    std::array<const ElementRule*, GUMBO_TAG_LAST + 1> all{};
+    for (size_t t = 0; t < all.size(); ++t) {
+      all[t] = &elementRule(gumbo_normalized_tagname(static_cast<GumboTag>(t)));
+    }
+    return all;
+  }();
+  return *rules[tag <= GUMBO_TAG_LAST ? tag : GUMBO_TAG_UNKNOWN];
 }
 
 bool isVoid(GumboTag tag) {
@@ -127,91 +39,13 @@ bool isVoid(GumboTag tag) {
          tag == GUMBO_TAG_INPUT;
 }
 
-// A URL as a browser reads it: without tabs and line feeds, and without the
-// control characters and blanks around it.
-std::string cleanURL(std::string_view url) {
-  std::string clean;
-  clean.reserve(url.size());
-  for (char c : url) {
-    if (c != '\t' && c != '\n' && c != '\r') clean += c;
-  }
-  size_t begin = 0;
-  while (begin < clean.size() && static_cast<unsigned char>(clean[begin]) <= 0x20) ++begin;
-  size_t end = clean.size();
-  while (end > begin && static_cast<unsigned char>(clean[end - 1]) <= 0x20) --end;
-  return clean.substr(begin, end - begin);
-}
-
-// The scheme of a URL, lowered; empty for a relative one.
-std::string scheme(std::string_view url) {
-  auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  for (size_t i = 0; i < url.size(); ++i) {
-    char c = url[i];
-    if (c == ':') {
-      std::string name;
-      if (i == 0 || !isAlpha(url[0])) return name;
-      for (size_t j = 0; j < i; ++j) {
-        char d = url[j];
-        bool valid = isAlpha(d) || (d >= '0' && d <= '9') || d == '+' || d == '-' || d == '.';
-        if (!valid) return {};
-        name += lower(d);
-      }
-      return name;
-    }
-    if (c == '/' || c == '?' || c == '#') break;
-  }
-  return {};
-}
-
-const GumboAttribute* attribute(const GumboElement& element, const char* name) {
-  return gumbo_get_attribute(&element.attributes, name);
-}
-
-bool attributeAllowed(GumboTag tag, std::string_view name, std::string_view value) {
-  if (tag >= GUMBO_TAG_H1 && tag <= GUMBO_TAG_H6) return name == "id";
-  switch (tag) {
-    case GUMBO_TAG_A:
-      return (name == "href" && hrefAllowed(value)) || name == "target";
-    case GUMBO_TAG_IMG:
-      return name == "src" || name == "alt" || name == "title";
-    case GUMBO_TAG_TH:
-    case GUMBO_TAG_TD:
-      return name == "align" || name == "colspan" || name == "rowspan";
-    case GUMBO_TAG_CODE:
-      return name == "class" && isLanguageClass(value);
-    case GUMBO_TAG_SPAN:
-      return name == "class" && (value == "math inline" || value == "math display");
-    case GUMBO_TAG_INPUT:
-      return name == "type" || name == "checked" || name == "disabled";
-    case GUMBO_TAG_OL:
-      return name == "start";
-    default:
-      return false;
-  }
-}
-
-// An element that the allowlist keeps only with a required attribute.
 Treatment treatment(const GumboElement& element) {
   if (element.tag_namespace != GUMBO_NAMESPACE_HTML) return Treatment::drop;
-  Treatment t = treatment(element.tag);
-  if (t != Treatment::keep) return t;
-  switch (element.tag) {
-    case GUMBO_TAG_A: {
-      const GumboAttribute* href = attribute(element, "href");
-      return href != nullptr && hrefAllowed(href->value) ? t : Treatment::unwrap;
-    }
-    case GUMBO_TAG_IMG: {
-      const GumboAttribute* src = attribute(element, "src");
-      return src != nullptr && srcAllowed(src->value) ? t : Treatment::drop;
-    }
-    case GUMBO_TAG_INPUT: {
-      const GumboAttribute* type = attribute(element, "type");
-      return type != nullptr && platform::EqualFoldASCII(type->value, "checkbox") ? t
-                                                                                  : Treatment::drop;
-    }
-    default:
-      return t;
-  }
+  const ElementRule& r = rule(element.tag);
+  if (r.required.empty()) return r.treatment;
+  const std::string name(r.required);
+  const GumboAttribute* required = gumbo_get_attribute(&element.attributes, name.c_str());
+  return report::treatment(r, required != nullptr ? required->value : nullptr);
 }
 
 // Appends decoded text escaped. Characters that a parser reads as another
@@ -298,7 +132,7 @@ void appendStartTag(std::string& out, const GumboElement& element) {
   for (unsigned i = 0; i < element.attributes.length; ++i) {
     const auto& a = *static_cast<const GumboAttribute*>(element.attributes.data[i]);
     std::string_view name = a.name;
-    if (!attributeAllowed(element.tag, name, a.value)) continue;
+    if (!rule(element.tag).allows(name, a.value)) continue;
     out += ' ';
     out += name;
     if (name == "checked" || name == "disabled") continue;
@@ -420,32 +254,14 @@ class ParseMemory {
 
 }  // namespace
 
-bool hrefAllowed(std::string_view href) {
-  std::string url = cleanURL(href);
-  // "//host" and its backslash spellings leave for another host.
-  auto slash = [](char c) { return c == '/' || c == '\\'; };
-  if (url.size() >= 2 && slash(url[0]) && slash(url[1])) return false;
-  std::string s = scheme(url);
-  return s.empty() || s == "http" || s == "https" || s == "mailto";
-}
-
-bool srcAllowed(std::string_view src) {
-  std::string url = cleanURL(src);
-  std::string s = scheme(url);
-  return s == "http" || s == "https" || platform::EqualFoldASCII(url.substr(0, 11), "data:image/");
-}
-
-bool isLanguageClass(std::string_view value) {
-  return value.starts_with("language-") && value.size() > 9 &&
-         value.find_first_of(" \t\n\f\r") == std::string_view::npos;
-}
-
 namespace {
 
 constexpr int maxPasses = 4;
 
 std::string sanitizeOnce(std::string_view fragment) {
   if (fragment.empty()) return {};
+  // Browsers keep no deeper nesting, and the parser's cost grows with its square.
+  const std::string html = boundNesting(fragment, maxNesting);
   ParseMemory memory;
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = ParseMemory::allocate;
@@ -455,7 +271,7 @@ std::string sanitizeOnce(std::string_view fragment) {
   options.max_errors = 0;
   auto destroy = [&options](GumboOutput* output) { gumbo_destroy_output(&options, output); };
   std::unique_ptr<GumboOutput, decltype(destroy)> output(
-      gumbo_parse_with_options(&options, fragment.data(), fragment.size()), destroy);
+      gumbo_parse_with_options(&options, html.data(), html.size()), destroy);
   if (!output || output->root == nullptr) return {};
   return rebuild(*output->root);
 }

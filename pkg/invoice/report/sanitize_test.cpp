@@ -177,6 +177,9 @@ TEST(Sanitize, DescriptionsWithoutRawHTMLNeedNoSanitizing) {
       "\"Hi,\" she said, 'it's' -- --- ... . . . (c) (R) (tm) 1/2 12/2025 1/2/2025",
       "foo*bar*baz *a*, **b**. _c_ ***d*** ~~gone~~\n> quote\n\n---\nline  \nbreak\\\nend",
       "Ünïcödé ß € \xF0\x9D\x84\x9E, tab\tform\ffeed",
+      "Para\n| a |\n|---|\n\nPara\n    code\nmore\n3. x\n\n> q\n> 2) y\n\nH~2~O",
+      // A bare address in a link's text stays text.
+      "[see https://x.ch/a y](http://b.ch)",
   };
   for (const char* d : descriptions) {
     EXPECT_TRUE(renderMarkdown(markdownCheckboxesToHTML(d), {.allowlist = true}).sanitized) << d;
@@ -200,7 +203,6 @@ TEST(Sanitize, OtherDescriptionsAreSanitized) {
       "bad \xFF bytes, \xC0\xAF overlong, \xED\xA0\x80 surrogate",
       "controls \x01\x7F \xC2\x85 \xEF\xBF\xBF",
       // A link in a link: the browser ends the outer one there.
-      "[see https://x.ch/a y](http://b.ch)",
       "**[a <http://x.ch> b](javascript:y)**",
   };
   for (const char* d : descriptions) {
@@ -228,6 +230,19 @@ TEST(Sanitize, ParsesInNoQuirksModeWhateverTheHeapHeld) {
   for (void* p : used) std::free(p);
   EXPECT_EQ(sanitizeHTML("<p>a<table><tr><td>b</td></tr></table>"),
             "<p>a</p><table><tbody><tr><td>b</td></tr></tbody></table>");
+}
+
+// Browsers keep 512 nested elements; deeper start tags and their end tags go.
+TEST(Sanitize, BoundsNesting) {
+  std::string html;
+  for (int i = 0; i < 600; ++i) html += "<div>";
+  html += "x";
+  for (int i = 0; i < 600; ++i) html += "</div>";
+  std::string bounded;
+  for (int i = 0; i < 512; ++i) bounded += "<div>";
+  bounded += "x";
+  for (int i = 0; i < 512; ++i) bounded += "</div>";
+  EXPECT_EQ(sanitizeHTML(html), bounded);
 }
 
 TEST(Sanitize, KeepsLeadingLineFeedOfPre) {
