@@ -126,7 +126,8 @@ std::string descriptionHTML(std::string_view markdown, int headingOffset) {
 }
 
 std::string offsetHTags(int offset, std::string_view html) {
-  std::optional<RE2> heading;  // compiled for the first tag that may match
+  // Compiled once per process; matching keeps nothing between calls.
+  static const RE2 heading(re2::StringPiece(headingTagPattern.data(), headingTagPattern.size()));
   std::string out;
   re2::StringPiece input(html.data(), html.size());
   re2::StringPiece groups[4];
@@ -147,11 +148,8 @@ std::string offsetHTags(int offset, std::string_view html) {
       tagEndKnown = true;
     }
     if (tagEnd == std::string_view::npos) break;
-    if (candidate && !heading) {
-      heading.emplace(re2::StringPiece(headingTagPattern.data(), headingTagPattern.size()));
-      out.reserve(html.size());
-    }
-    if (!candidate || !heading->Match(input, pos, tagEnd + 1, RE2::ANCHOR_START, groups, 4)) {
+    if (candidate && out.capacity() < html.size()) out.reserve(html.size());
+    if (!candidate || !heading.Match(input, pos, tagEnd + 1, RE2::ANCHOR_START, groups, 4)) {
       ++pos;
       continue;
     }
