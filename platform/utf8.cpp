@@ -7,21 +7,11 @@
 
 namespace platform {
 
-Rune DecodeRune(std::string_view s) {
-  if (s.empty()) return {};
-  const auto lead = static_cast<unsigned char>(s[0]);
-  if (lead < 0x80) return {lead, 1};
-  utf8proc_int32_t c = 0;
-  const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
-                                  static_cast<utf8proc_ssize_t>(s.size()), &c);
-  if (n <= 0) return {};
-  return {static_cast<char32_t>(c), static_cast<size_t>(n)};
-}
-
 namespace {
 
-// The length of the valid sequence at the start of s, or 0: the same sequences
-// as DecodeRune accepts (RFC 3629), checked without decoding them.
+// The length of the valid sequence (RFC 3629) at the start of s, or 0:
+// overlong forms, surrogates, values past U+10FFFF and truncated sequences
+// are none.
 size_t validSequence(std::string_view s) {
   const auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0; };
   const auto continues = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
@@ -40,6 +30,27 @@ size_t validSequence(std::string_view s) {
 }
 
 }  // namespace
+
+Rune DecodeRune(std::string_view s) {
+  if (s.empty()) return {};
+  const auto byte = [&](size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(s[i]));
+  };
+  switch (validSequence(s)) {
+    case 1:
+      return {byte(0), 1};
+    case 2:
+      return {(byte(0) & 0x1F) << 6 | (byte(1) & 0x3F), 2};
+    case 3:
+      return {(byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F), 3};
+    case 4:
+      return {(byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 |
+                  (byte(3) & 0x3F),
+              4};
+    default:
+      return {};
+  }
+}
 
 bool ValidUTF8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
