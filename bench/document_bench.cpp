@@ -32,7 +32,7 @@ void BM_Document(benchmark::State& state) {
     is.Body = documentDescription(i + 1);
     is.Duration = 90min;
     is.Closed = platform::Now();
-    is.Repository = gitea::Repository{"acme-web"};
+    is.Repository = "acme-web";
     markdown += is.Body.size();
   }
   const auto made = report::New(std::move(issues), company, &client, 120);

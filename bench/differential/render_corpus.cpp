@@ -283,7 +283,7 @@ std::string document(const std::vector<std::string>& bodies) {
     is.Body = bodies[i];
     is.Duration = std::chrono::minutes(static_cast<int64_t>(7 * i + 20));
     is.Closed = fixed;
-    is.Repository = gitea::Repository{"acme-web"};
+    is.Repository = "acme-web";
     issues.push_back(std::move(is));
   }
   report::qrbill::ReferenceSource source{[fixed] { return fixed; },

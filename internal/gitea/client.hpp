@@ -8,18 +8,8 @@
 #include "internal/gitea/issue.hpp"
 #include "platform/error.hpp"
 #include "platform/http.hpp"
-#include "platform/timepoint.hpp"
 
 namespace gitea {
-
-// What ListRepoIssues asks for. Unset times and an empty state are not sent.
-struct ListIssueOptions {
-  int Page = 1;       // the first page; the following pages are listed too
-  int PageSize = 0;   // "limit"; the server caps it at its own maximum
-  std::string State;  // "open", "closed" or "all"
-  std::optional<platform::Time> Since;
-  std::optional<platform::Time> Before;
-};
 
 // A client of the Gitea REST API, version 1, authenticated by an access token.
 class Client {

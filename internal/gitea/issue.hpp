@@ -29,6 +29,16 @@ struct Issue {
   friend bool operator==(const Issue&, const Issue&) = default;
 };
 
+// What a listing of issues (Client::ListRepoIssues) asks for. Unset times and an empty state are
+// not sent.
+struct ListIssueOptions {
+  int Page = 1;       // the first page; the following pages are listed too
+  int PageSize = 0;   // "limit"; the server caps it at its own maximum
+  std::string State;  // "open", "closed" or "all"
+  std::optional<platform::Time> Since;
+  std::optional<platform::Time> Before;
+};
+
 // Reads a JSON array of issues as the tracker sends it: a null entry stays an
 // absent issue, a missing or null field its zero value; "closed_at" must be
 // RFC 3339. A null array is the empty list. Other fields are ignored.

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/gitea/client.hpp"
 #include "internal/gitea/issue.hpp"
 #include "pkg/invoice/model/model.hpp"
 #include "pkg/invoice/report/resource.hpp"

@@ -82,7 +82,13 @@ platform::Result<platform::Duration> ExtractDuration(std::string_view text) {
 }
 
 Issue FromGitea(gitea::Issue issue) {
-  Issue billable{std::move(issue)};
+  Issue billable{
+      .Index = issue.Index,
+      .Title = std::move(issue.Title),
+      .Body = std::move(issue.Body),
+      .Closed = issue.Closed,
+      // Every listed issue carries its repository; without one the name is empty.
+      .Repository = issue.Repository ? std::move(issue.Repository->Name) : std::string()};
   billable.Duration = ExtractDuration(billable.Body).value_or(platform::Duration{0});
   return billable;
 }

@@ -20,8 +20,8 @@ std::vector<Issue> FromGiteas(std::span<const std::optional<gitea::Issue>> issue
 std::vector<Issue> FromGiteas(std::vector<std::optional<gitea::Issue>>&& issues,
                               platform::Duration minimum);
 
-// The tracker issue with the duration read from its description; 0 when none
-// can be read.
+// The fields of the tracker issue with the duration read from its description;
+// 0 when none can be read.
 Issue FromGitea(gitea::Issue issue);
 
 // Reads the duration line of the first info block of an issue description.

@@ -89,7 +89,11 @@ TEST(FromGiteaTest, CopiesTheIssueAndReadsItsDuration) {
   gitea::Issue tracked = Tracked(4, Block("duration: 45min"));
   tracked.Closed = platform::ParseRFC3339("2025-03-05T14:07:00+01:00").value();
   const Issue billable = FromGitea(tracked);
-  EXPECT_EQ(static_cast<const gitea::Issue&>(billable), tracked);
+  EXPECT_EQ(billable.Index, tracked.Index);
+  EXPECT_EQ(billable.Title, tracked.Title);
+  EXPECT_EQ(billable.Body, tracked.Body);
+  EXPECT_EQ(billable.Closed, tracked.Closed);
+  EXPECT_EQ(billable.Repository, "website");
   EXPECT_EQ(billable.Duration, 45min);
   EXPECT_EQ(FromGitea(Tracked(5, "no block")).Duration, 0min);
 }
@@ -153,10 +157,10 @@ TEST(ShorthandTest, UpperCasesTheShortRepositoryName) {
       {std::nullopt, 8, "-8"},
   };
   for (const auto& c : cases) {
-    Issue issue;
-    issue.Index = c.index;
-    if (c.repository) issue.Repository = gitea::Repository{*c.repository};
-    EXPECT_EQ(issue.Shorthand(), c.want) << c.repository.value_or("(none)");
+    gitea::Issue tracked;
+    tracked.Index = c.index;
+    if (c.repository) tracked.Repository = gitea::Repository{*c.repository};
+    EXPECT_EQ(FromGitea(tracked).Shorthand(), c.want) << c.repository.value_or("(none)");
   }
 }
 

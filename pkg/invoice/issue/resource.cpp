@@ -40,8 +40,7 @@ std::string Upper(std::string_view s) {
 }  // namespace
 
 std::string Issue::Shorthand() const {
-  // Every listed issue carries its repository; without one the name is empty.
-  const std::string_view name = Repository ? std::string_view(Repository->Name) : "";
+  const std::string_view name = Repository;
   std::string_view part = name;
   if (const size_t hyphen = name.rfind('-'); hyphen != name.npos) {
     part = name.substr(hyphen + 1);

@@ -22,7 +22,7 @@ issue::Issue billed(int64_t index, std::string title, platform::Duration d, std:
   i.Body = std::move(body);
   i.Duration = d;
   i.Closed = platform::FromCivil({2025, 2, 27, 16, 45, 0, 0}, 1h);
-  i.Repository = gitea::Repository{"acme-web"};
+  i.Repository = "acme-web";
   return i;
 }
 

@@ -52,7 +52,7 @@ issue::Issue makeIssue(int index) {
   i.Body = fmt::format("```info\nduration: 1h\n```\nUmgesetzt wie besprochen, siehe #{}.", index);
   i.Duration = 15min * (index % 7 + 1);
   i.Closed = platform::FromCivil({2025, 2, index % 28 + 1, 16, 45, 0, 0}, 1h);
-  i.Repository = gitea::Repository{"acme-web"};
+  i.Repository = "acme-web";
   return i;
 }
 

@@ -4,11 +4,21 @@
 
 namespace invoice::report::qrbill {
 
-// The built-in texts of the payment part: its mustache template with the
-// partial of the three detail blocks, its style sheet and the two inline SVG images.
+// The built-in texts of the payment part, embedded at build time from the
+// files of the same names beside this header.
+
+// Its mustache template (qrbill.html.mustache).
 extern const std::string_view htmlTemplate;
+// The partial of the creditor, reference and debtor blocks, shared by the
+// receipt and the payment part; only the receipt (IsReceipt) carries the
+// heading, only the payment part the additional information
+// (payment-details.html.mustache).
 extern const std::string_view paymentDetails;
+// Its style sheet, every rule scoped by the root class so that it touches
+// nothing else in the document (qrbill.css).
 extern const std::string_view style;
+// The two inline SVG images (swiss-cross.svg, scissors.svg); they end without
+// a line feed, as they stand inline.
 extern const std::string_view chCross;
 extern const std::string_view scissors;
 
