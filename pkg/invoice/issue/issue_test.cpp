@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace invoice::issue {
@@ -122,8 +123,10 @@ TEST(FromGiteasTest, KeepsPresentIssuesReachingTheMinimumInOrder) {
   const auto copied = FromGiteas(tracked, 30min);
   ASSERT_EQ(moved.size(), copied.size());
   for (size_t i = 0; i < moved.size(); ++i) {
-    EXPECT_EQ(static_cast<const gitea::Issue&>(moved[i]), copied[i]);
-    EXPECT_EQ(moved[i].Duration, copied[i].Duration);
+    const auto fields = [](const Issue& is) {
+      return std::tie(is.Index, is.Title, is.Body, is.Closed, is.Repository, is.Duration);
+    };
+    EXPECT_EQ(fields(moved[i]), fields(copied[i]));
   }
 }
 
