@@ -22,8 +22,7 @@ platform::Result<Service> New(std::string hostname) {
   return Service(std::move(hostname));
 }
 
-platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(
-    std::string_view html) const {
+platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(std::string html) const {
   if (html.empty()) return platform::fail("index.html: empty content passed");
   platform::HttpRequest request{.Method = "POST", .URL = hostname_ + std::string(kRoute)};
   if (auto parsed = platform::CheckURL(request.URL); !parsed) {
@@ -41,8 +40,8 @@ platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(
       {.Name = "skipNetworkIdleEvent", .Data = "true"},
       {.Name = "emulatedMediaType", .Data = "print"},
   };
-  // The document goes in afterwards, as the elements of a braced list are copied once more.
-  request.Form.front().Data = html;
+  // The document goes in afterwards, as the elements of a braced list are copied.
+  request.Form.front().Data = std::move(html);
   auto answer = platform::Open(std::move(request));
   if (!answer) return platform::wrap("request sending failed", answer.error());
   if (answer->Status != 200) {

@@ -47,8 +47,7 @@ platform::Result<Generated> Service::Generate(model::Entity creditor, const mode
   Generated out{.Document = nullptr,
                 .Report = HB_TRY(report::New(issue::FromGiteas(std::move(closed), mindur),
                                              std::move(creditor), deptor, rate, clock_))};
-  const std::string html = HB_TRY(report::ToHTML(out.Report));
-  out.Document = HB_TRY(pdf_->HtmlToPdf(html));
+  out.Document = HB_TRY(pdf_->HtmlToPdf(HB_TRY(report::ToHTML(out.Report))));
   return out;
 }
 

@@ -75,8 +75,8 @@ class FakeTracker final : public giteaClient {
 
 class FakeConverter final : public pdfGenerator {
  public:
-  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string_view html) override {
-    documents.emplace_back(html);
+  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) override {
+    documents.push_back(std::move(html));
     if (failure) return platform::fail(*failure);
     return std::make_unique<platform::StringReader>("%PDF-1.7 converted");
   }
