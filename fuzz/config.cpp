@@ -48,7 +48,7 @@ void CheckQuotesNothing(std::string_view file, std::string_view message) {
   constexpr std::string_view vocabulary =
       "ill-formed U+D800..U+DBFF U+DC00..U+DFFF fractional unexpected EOF hexadecimal "
       "beginning character expecting element literal numeric exponent decimal top-level "
-      "key:value";
+      "key:value <uninitialized>";
   size_t at = 0;
   while ((at = file.find('"', at)) != file.npos) {
     const size_t end = file.find('"', at + 1);

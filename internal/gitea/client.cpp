@@ -143,22 +143,32 @@ Result<Client> Client::New(std::string_view url, std::string token) {
   return client;
 }
 
+Result<std::string> DecodeVersion(std::string_view body) {
+  VersionAnswer answer;
+  HB_TRY(platform::ParseJSON(body, [&](platform::JsonValue& value) {
+    return platform::ReadObject(value, answer, kVersionMembers, "the version answer");
+  }));
+  return std::move(answer.version);
+}
+
+bool VersionOlder(std::string_view version, std::string_view than) {
+  const auto a = ParseVersion(version);
+  const auto b = ParseVersion(than);
+  return a && b && Older(*a, *b);
+}
+
 Result<void> Client::checkVersion() {
   const std::string path = "/version";
   const auto response = HB_TRY(get(path, false));
-  VersionAnswer answer;
-  const auto read = platform::ParseJSON(response.Body, [&](platform::JsonValue& body) {
-    return platform::ReadObject(body, answer, kVersionMembers, "the version answer");
-  });
-  if (!read) return Unreadable(apiURL(path), read.error());
-  version_ = std::move(answer.version);
+  auto version = DecodeVersion(response.Body);
+  if (!version) return Unreadable(apiURL(path), version.error());
+  version_ = std::move(*version);
   if (platform::TrimSpace(version_).empty()) {
     return fail(fmt::format("Malformed version: {}", version_));
   }
   // Blanks around the number are no version either.
-  const auto version = ParseVersion(version_);
-  if (!version) return fail(fmt::format("unknown version: {}", version_));
-  if (Older(*version, *ParseVersion(kMinimumVersion))) {
+  if (!ParseVersion(version_)) return fail(fmt::format("unknown version: {}", version_));
+  if (VersionOlder(version_, kMinimumVersion)) {
     return fail(fmt::format("gitea server at {} is older than {}", platform::RedactURL(url_),
                             kMinimumVersion));
   }

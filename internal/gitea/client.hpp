@@ -11,6 +11,14 @@
 
 namespace gitea {
 
+// The version text of the tracker's answer to GET /version; fails on an
+// answer that is no such object.
+platform::Result<std::string> DecodeVersion(std::string_view body);
+
+// Whether a release version ("1.21.4", "v1.2.0-rc1+dev") comes before
+// another; false where either is none.
+bool VersionOlder(std::string_view version, std::string_view than);
+
 // A client of the Gitea REST API, version 1, authenticated by an access token.
 class Client {
  public:

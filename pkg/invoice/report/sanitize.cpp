@@ -144,6 +144,7 @@ void appendStartTag(std::string& out, const GumboElement& element) {
 }
 
 std::string rebuild(const GumboNode& root) {
+  static const char* const linkTag = gumbo_normalized_tagname(GUMBO_TAG_A);
   std::string out;
   struct Frame {
     const GumboVector* children;
@@ -153,9 +154,11 @@ std::string rebuild(const GumboNode& root) {
   // An explicit stack: hostile markup may nest deeper than the call stack.
   std::vector<Frame> stack{{&root.v.element.children, 0, nullptr}};
   size_t afterPre = std::string::npos;  // where the content of the last <pre> begins
+  size_t openLinks = 0;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next == frame.children->length) {
+      if (frame.endTag == linkTag) --openLinks;
       if (frame.endTag != nullptr) {
         out += "</";
         out += frame.endTag;
@@ -177,7 +180,13 @@ std::string rebuild(const GumboNode& root) {
         break;
       case GUMBO_NODE_ELEMENT: {
         const GumboElement& element = node.v.element;
-        switch (treatment(element)) {
+        Treatment t = treatment(element);
+        // The parser leaves a link in a link where its bounds on mending
+        // misnested markup end; a browser reading that would not nest them.
+        if (t == Treatment::keep && element.tag == GUMBO_TAG_A && openLinks > 0) {
+          t = Treatment::unwrap;
+        }
+        switch (t) {
           case Treatment::drop:
             break;
           case Treatment::unwrap:
@@ -187,6 +196,7 @@ std::string rebuild(const GumboNode& root) {
             appendStartTag(out, element);
             if (isVoid(element.tag)) break;
             if (element.tag == GUMBO_TAG_PRE) afterPre = out.size();
+            if (element.tag == GUMBO_TAG_A) ++openLinks;
             stack.push_back({&element.children, 0, gumbo_normalized_tagname(element.tag)});
             break;
         }

@@ -104,6 +104,21 @@ TEST(Sanitize, HostileFragments) {
   }
 }
 
+TEST(Sanitize, LeavesWhatItWroteAsItIs) {
+  std::string pres;
+  for (int i = 0; i < 32; ++i) pres += "<pre>";
+  const std::string cases[] = {
+      // Each pass of the parser mends a little more of the misnesting.
+      "<a href=>" + pres + "<p>x<a href>",
+      "<a href=>" + pres + "<<pre>r" + pres + "<p>\xcd<a href>",
+      "<h2><table><h2><a href><h2></a>",
+  };
+  for (const auto& fragment : cases) {
+    const std::string once = sanitizeHTML(fragment);
+    EXPECT_EQ(sanitizeHTML(once), once) << fragment;
+  }
+}
+
 TEST(Sanitize, OrdinaryDescriptionsSurviveUnchanged) {
   const std::string description =
       "# Export fails for empty accounts {#export}\n\n"
