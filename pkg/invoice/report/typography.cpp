@@ -1,5 +1,7 @@
 #include "pkg/invoice/report/typography.hpp"
 
+#include <array>
+
 #include "pkg/invoice/report/chars.hpp"
 #include "platform/htmlescape.hpp"
 
@@ -29,20 +31,13 @@ size_t sign(std::string_view s, std::string_view& reference) {
 
 bool isFractionBoundary(char c) { return c == '\0' || isSpace(c) || (isPunct(c) && c != '/'); }
 
-// Whether c, after the character before, may begin a quote, sign, ellipsis,
-// dash or fraction.
-bool mayStartReplacement(char c, char before) {
-  switch (c) {
-    case '"':
-    case '\'':
-    case '(':
-    case '.':
-    case '-':
-      return true;
-    default:
-      return isDigit(c) && isFractionBoundary(before);
-  }
-}
+// The characters that may begin a quote, sign, ellipsis, dash or (a digit
+// after a boundary) a fraction.
+constexpr auto mayStart = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("\"'(.-0123456789")) table[c] = true;
+  return table;
+}();
 
 }  // namespace
 
@@ -68,7 +63,13 @@ void Typography::append(std::string& out, std::string_view text) {
   while (i < text.size()) {
     // Characters that start no replacement go by in one run.
     size_t run = i;
-    while (i < text.size() && !mayStartReplacement(text[i], i > 0 ? text[i - 1] : prev_)) ++i;
+    for (; i < text.size(); ++i) {
+      const char c = text[i];
+      if (mayStart[static_cast<unsigned char>(c)] &&
+          (!isDigit(c) || isFractionBoundary(i > 0 ? text[i - 1] : prev_))) {
+        break;
+      }
+    }
     if (i > run) {
       prev_ = text[i - 1];
       prevOpened_ = false;
