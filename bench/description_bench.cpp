@@ -14,16 +14,18 @@ namespace {
 using namespace invoice::report;
 using bench::issueDescription;
 
-std::vector<std::string> Descriptions(int count) {
+// The descriptions of the first count issues, or only those without raw HTML.
+std::vector<std::string> Descriptions(int count, bool withRawHTML = true) {
   std::vector<std::string> all;
   all.reserve(count);
-  for (int i = 0; i < count; ++i) all.push_back(issueDescription(i));
+  for (int i = 0; i < count; ++i) {
+    if (withRawHTML || i % 10 != 0) all.push_back(issueDescription(i));
+  }
   return all;
 }
 
-// The whole pipeline the document runs for each issue.
-void BM_Report1000(benchmark::State& state) {
-  auto all = Descriptions(1000);
+// The whole pipeline the document runs for each issue, over all of them.
+void RenderAll(benchmark::State& state, const std::vector<std::string>& all) {
   size_t bytes = 0;
   for (const auto& d : all) bytes += d.size();
   for (auto _ : state) {
@@ -32,9 +34,18 @@ void BM_Report1000(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  state.counters["bytes_per_description"] = static_cast<double>(bytes) / 1000;
+  state.counters["bytes_per_description"] =
+      static_cast<double>(bytes) / static_cast<double>(all.size());
 }
+
+void BM_Report1000(benchmark::State& state) { RenderAll(state, Descriptions(1000)); }
 BENCHMARK(BM_Report1000)->Unit(benchmark::kMillisecond);
+
+// The 900 of them without raw HTML, which the writer sanitizes by itself.
+void BM_DescriptionsWithoutRawHTML(benchmark::State& state) {
+  RenderAll(state, Descriptions(1000, false));
+}
+BENCHMARK(BM_DescriptionsWithoutRawHTML)->Unit(benchmark::kMillisecond);
 
 // One description without and one with raw HTML, whole.
 void BM_DescriptionHTML(benchmark::State& state) {

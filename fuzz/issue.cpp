@@ -7,6 +7,7 @@
 #include <re2/re2.h>
 
 #include "fuzz/check.hpp"
+#include "platform/duration.hpp"
 #include "platform/text.hpp"
 #include "platform/utf8.hpp"
 
@@ -20,6 +21,21 @@ std::string PlainCleanBody(const std::string& body) {
   return std::string(platform::TrimSpace({rest.data(), rest.size()}));
 }
 
+// The duration by the two patterns alone, read as ExtractDuration reads it.
+platform::Result<platform::Duration> PlainDuration(const std::string& body) {
+  static const RE2 block(R"re((?s)```info(.*?)```)re");
+  static const RE2 line(R"re(duration:\s*([0-9hmin\s]+))re");
+  re2::StringPiece content, captured;
+  if (!RE2::PartialMatch(body, block, &content)) return platform::fail("no info block found");
+  if (!RE2::PartialMatch(content, line, &captured)) {
+    return platform::fail("no duration found inside info block");
+  }
+  std::string text(platform::TrimSpace({captured.data(), captured.size()}));
+  for (size_t at = 0; (at = text.find("min", at)) != text.npos; ++at) text.replace(at, 3, "m");
+  std::erase(text, ' ');
+  return platform::ParseDuration(text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tracked.Repository = gitea::Repository{std::string(text.substr(0, text.find('\n')))};
   const invoice::issue::Issue issue = invoice::issue::FromGitea(tracked);
 
-  if (auto d = invoice::issue::ExtractDuration(text)) {
+  const auto read = invoice::issue::ExtractDuration(text);
+  const auto plain = PlainDuration(tracked.Body);
+  FUZZ_CHECK(read.has_value() == plain.has_value());
+  FUZZ_CHECK(read ? *read == *plain : read.error().message == plain.error().message);
+  if (auto d = read) {
     FUZZ_CHECK(d->count() >= 0);
     FUZZ_CHECK(text.find("```info") != text.npos);
     FUZZ_CHECK(issue.Duration == *d);

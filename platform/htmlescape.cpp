@@ -1,41 +1,53 @@
 #include "platform/htmlescape.hpp"
 
+#include <array>
+
 namespace platform {
 
+namespace {
+
+// The bytes that text in HTML may not hold as they are.
+constexpr auto kSpecial = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("&<>\"'+")) table[c] = true;
+  table[0] = true;
+  return table;
+}();
+
+}  // namespace
+
 void AppendEscapedHTML(std::string& out, std::string_view text) {
-  size_t plain = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    std::string_view replacement;
-    switch (text[i]) {
+  const char* plain = text.data();
+  const char* const end = text.data() + text.size();
+  for (const char* p = plain; p != end; ++p) {
+    if (!kSpecial[static_cast<unsigned char>(*p)]) continue;
+    out.append(plain, p);
+    switch (*p) {
       case '&':
-        replacement = "&amp;";
+        out.append("&amp;");
         break;
       case '<':
-        replacement = "&lt;";
+        out.append("&lt;");
         break;
       case '>':
-        replacement = "&gt;";
+        out.append("&gt;");
         break;
       case '"':
-        replacement = "&#34;";
+        out.append("&#34;");
         break;
       case '\'':
-        replacement = "&#39;";
+        out.append("&#39;");
         break;
       case '+':
-        replacement = "&#43;";
+        out.append("&#43;");
         break;
-      case '\0':
-        replacement = "\xEF\xBF\xBD";
+      default:  // NUL
+        out.append("\xEF\xBF\xBD");
         break;
-      default:
-        continue;
     }
-    out.append(text.substr(plain, i - plain));
-    out.append(replacement);
-    plain = i + 1;
+    plain = p + 1;
   }
-  out.append(text.substr(plain));
+  out.append(plain, end);
 }
 
 std::string EscapeHTML(std::string_view text) {

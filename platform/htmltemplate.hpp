@@ -18,8 +18,9 @@ std::span<TemplateData> ObjectList(TemplateData& list, size_t n);
 
 // Renders a built-in mustache template. {{x}} escapes with EscapeHTML,
 // {{{x}}} inserts trusted markup unchanged. A template that does not parse is
-// a fault of the build and ends the process.
+// a fault of the build and ends the process. Room for sizeHint bytes of
+// output is made up front.
 Result<std::string> RenderHTML(std::string_view name, std::string_view text,
-                               const TemplateData& data);
+                               const TemplateData& data, size_t sizeHint = 0);
 
 }  // namespace platform

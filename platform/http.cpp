@@ -86,7 +86,8 @@ Result<void> SetUp(CURLcode code) {
 // waits for bytes, so that at most what one step delivers is held in memory.
 class Transfer final : public Reader {
  public:
-  static Result<std::unique_ptr<Transfer>> Start(const HttpRequest& request);
+  // The transfer keeps the request: libcurl reads the body from it as it sends.
+  static Result<std::unique_ptr<Transfer>> Start(HttpRequest request);
 
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -99,7 +100,7 @@ class Transfer final : public Reader {
 
  private:
   Transfer() = default;
-  Result<void> setUp(const HttpRequest& request);
+  Result<void> setUp();
   // Moves the transfer on until done(), waiting for the socket in between.
   template <class Done>
   Result<void> driveUntil(Done done);
@@ -107,6 +108,17 @@ class Transfer final : public Reader {
 
   static size_t OnBody(char* data, size_t size, size_t count, void* user);
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
+
+  // A form part's data as libcurl reads it, without a copy of its own.
+  struct PartSource {
+    std::string_view data;
+    size_t at = 0;
+  };
+  static size_t OnPartRead(char* buffer, size_t size, size_t count, void* source);
+  static int OnPartSeek(void* source, curl_off_t offset, int origin);
+
+  HttpRequest request_;
+  std::vector<PartSource> sources_;  // one per form part, never reallocated
 
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
@@ -127,17 +139,19 @@ class Transfer final : public Reader {
   size_t offset_ = 0;
 };
 
-Result<std::unique_ptr<Transfer>> Transfer::Start(const HttpRequest& request) {
+Result<std::unique_ptr<Transfer>> Transfer::Start(HttpRequest request) {
   static const CurlGlobal global;
   if (global.code != CURLE_OK) {
     return fail(fmt::format("HTTP set-up: {}", curl_easy_strerror(global.code)));
   }
   std::unique_ptr<Transfer> transfer(new Transfer());
-  HB_TRY(transfer->setUp(request));
+  transfer->request_ = std::move(request);
+  HB_TRY(transfer->setUp());
   return transfer;
 }
 
-Result<void> Transfer::setUp(const HttpRequest& request) {
+Result<void> Transfer::setUp() {
+  const HttpRequest& request = request_;
   if (!ValidMethod(request.Method)) return fail("HTTP set-up: invalid method");
   multi_ = curl_multi_init();
   easy_ = curl_easy_init();
@@ -190,19 +204,22 @@ Result<void> Transfer::setUp(const HttpRequest& request) {
   if (!request.Form.empty()) {
     form_ = curl_mime_init(easy_);
     if (form_ == nullptr) return fail("HTTP set-up: cannot create a form");
+    sources_.reserve(request.Form.size());
     for (const FormPart& part : request.Form) {
       curl_mimepart* p = curl_mime_addpart(form_);
       if (p == nullptr) return fail("HTTP set-up: cannot add a form part");
       HB_TRY(SetUp(curl_mime_name(p, part.Name.c_str())));
       if (!part.FileName.empty()) HB_TRY(SetUp(curl_mime_filename(p, part.FileName.c_str())));
       if (!part.ContentType.empty()) HB_TRY(SetUp(curl_mime_type(p, part.ContentType.c_str())));
-      HB_TRY(SetUp(curl_mime_data(p, part.Data.data(), part.Data.size())));
+      PartSource& source = sources_.emplace_back(PartSource{part.Data});
+      HB_TRY(SetUp(curl_mime_data_cb(p, static_cast<curl_off_t>(part.Data.size()), OnPartRead,
+                                     OnPartSeek, nullptr, &source)));
     }
     HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_MIMEPOST, form_)));
   } else if (has_body) {
     HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
                                   static_cast<curl_off_t>(request.Body.size()))));
-    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_COPYPOSTFIELDS, request.Body.data())));
+    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request.Body.data())));
   } else if (request.Method == "POST") {
     HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, 0L)));
     HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, "")));
@@ -290,6 +307,24 @@ Result<size_t> Transfer::Read(std::span<char> buffer) {
   return n;
 }
 
+size_t Transfer::OnPartRead(char* buffer, size_t size, size_t count, void* source) {
+  auto& part = *static_cast<PartSource*>(source);
+  const size_t n = std::min(size * count, part.data.size() - part.at);
+  std::memcpy(buffer, part.data.data() + part.at, n);
+  part.at += n;
+  return n;
+}
+
+// libcurl rewinds the form when it sends it again, after a redirect.
+int Transfer::OnPartSeek(void* source, curl_off_t offset, int origin) {
+  auto& part = *static_cast<PartSource*>(source);
+  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > part.data.size()) {
+    return CURL_SEEKFUNC_CANTSEEK;
+  }
+  part.at = static_cast<size_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
 size_t Transfer::OnBody(char* data, size_t size, size_t count, void* user) {
   static_cast<Transfer*>(user)->pending_.append(data, size * count);
   return size * count;
@@ -339,8 +374,10 @@ Result<void> CheckURL(std::string_view url) {
   return {};
 }
 
-Result<HttpStream> Open(const HttpRequest& request) {
-  auto transfer = HB_TRY(Transfer::Start(request));
+Result<HttpStream> Open(const HttpRequest& request) { return Open(HttpRequest(request)); }
+
+Result<HttpStream> Open(HttpRequest&& request) {
+  auto transfer = HB_TRY(Transfer::Start(std::move(request)));
   HttpStream stream;
   static_cast<HttpHead&>(stream) = HB_TRY(transfer->AwaitHead());
   stream.Body = std::move(transfer);

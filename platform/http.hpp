@@ -62,7 +62,9 @@ Result<void> CheckURL(std::string_view url);
 Result<HttpResponse> Send(const HttpRequest& request);
 
 // Sends the request and returns as soon as the final answer's headers have
-// arrived; errors as for Send, and the body's read errors alike.
+// arrived; errors as for Send, and the body's read errors alike. The open
+// transfer holds the request; handing it over saves a copy of its body.
 Result<HttpStream> Open(const HttpRequest& request);
+Result<HttpStream> Open(HttpRequest&& request);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/tls.hpp"
 
+#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <cstdlib>
@@ -21,7 +22,7 @@ const char* NonEmptyEnv(const char* name) {
 
 }  // namespace
 
-Result<void> ConfigureTLS(CURL* handle) {
+Result<void> ConfigureTLS(void* handle) {
   HB_TRY(Check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L), "peer verification"));
   HB_TRY(Check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L), "host verification"));
   if (const char* file = NonEmptyEnv("SSL_CERT_FILE")) {

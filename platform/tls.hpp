@@ -1,7 +1,5 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include "platform/error.hpp"
 
 namespace platform {
@@ -9,6 +7,8 @@ namespace platform {
 // Sets up certificate checking on a libcurl handle: the peer certificate and
 // the host name are always verified; SSL_CERT_FILE and SSL_CERT_DIR, when set,
 // name the trusted roots (Debian's libcurl does not read them itself).
-Result<void> ConfigureTLS(CURL* handle);
+// handle is a libcurl easy handle (a CURL*, which libcurl declares as void),
+// so that no header outside the .cpp files needs libcurl.
+Result<void> ConfigureTLS(void* handle);
 
 }  // namespace platform

@@ -7,8 +7,8 @@ platform::Result<std::vector<std::optional<gitea::Issue>>> giteaAdapter::ListRep
   return client_.ListRepoIssues(owner, repo, options);
 }
 
-platform::Result<std::unique_ptr<platform::Reader>> pdfAdapter::HtmlToPdf(std::string_view html) {
-  return service_.HtmlToPdf(html);
+platform::Result<std::unique_ptr<platform::Reader>> pdfAdapter::HtmlToPdf(std::string html) {
+  return service_.HtmlToPdf(std::move(html));
 }
 
 }  // namespace hourbook

@@ -29,7 +29,7 @@ class giteaAdapter final : public invoice::giteaClient {
 class pdfAdapter final : public invoice::pdfGenerator {
  public:
   explicit pdfAdapter(const pdf::Service& service) : service_(service) {}
-  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string_view html) override;
+  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) override;
 
  private:
   const pdf::Service& service_;

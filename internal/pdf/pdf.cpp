@@ -22,8 +22,7 @@ platform::Result<Service> New(std::string hostname) {
   return Service(std::move(hostname));
 }
 
-platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(
-    std::string_view html) const {
+platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(std::string html) const {
   if (html.empty()) return platform::fail("index.html: empty content passed");
   platform::HttpRequest request{.Method = "POST", .URL = hostname_ + std::string(kRoute)};
   if (auto parsed = platform::CheckURL(request.URL); !parsed) {
@@ -31,10 +30,7 @@ platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(
   }
   // libcurl would call the file text/html after its name; the server wants it as given.
   request.Form = {
-      {.Name = "files",
-       .FileName = "index.html",
-       .ContentType = "application/octet-stream",
-       .Data = std::string(html)},
+      {.Name = "files", .FileName = "index.html", .ContentType = "application/octet-stream"},
       {.Name = "paperWidth", .Data = Inches(8.27)},
       {.Name = "paperHeight", .Data = Inches(11.7)},
       {.Name = "marginTop", .Data = Inches(0)},
@@ -44,7 +40,9 @@ platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(
       {.Name = "skipNetworkIdleEvent", .Data = "true"},
       {.Name = "emulatedMediaType", .Data = "print"},
   };
-  auto answer = platform::Open(request);
+  // The document goes in afterwards, as the elements of a braced list are copied.
+  request.Form.front().Data = std::move(html);
+  auto answer = platform::Open(std::move(request));
   if (!answer) return platform::wrap("request sending failed", answer.error());
   if (answer->Status != 200) {
     // The body goes with the answer, unread.

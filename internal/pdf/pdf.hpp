@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/error.hpp"
 #include "platform/reader.hpp"
@@ -15,7 +14,8 @@ class Service {
  public:
   // Posts the document as index.html with A4 pages and no margins, and returns
   // the PDF as a stream read from the open answer once its status is 200.
-  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string_view html) const;
+  // The open transfer keeps the document it sends.
+  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) const;
 
  private:
   friend platform::Result<Service> New(std::string hostname);

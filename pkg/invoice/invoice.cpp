@@ -41,14 +41,13 @@ platform::Result<Generated> Service::Generate(model::Entity creditor, const mode
                   std::make_move_iterator(issues.end()));
   }
   // What is billed does not depend on how the tracker reads since and before.
-  const auto closed = filter(listed, [this](const std::optional<gitea::Issue>& issue) {
+  auto closed = filter(std::move(listed), [this](const std::optional<gitea::Issue>& issue) {
     return issue && issue->Closed && issue->Closed->instant > monthBefore(clock_()).instant;
   });
   Generated out{.Document = nullptr,
-                .Report = HB_TRY(report::New(issue::FromGiteas(closed, mindur), std::move(creditor),
-                                             deptor, rate, clock_))};
-  const std::string html = HB_TRY(report::ToHTML(out.Report));
-  out.Document = HB_TRY(pdf_->HtmlToPdf(html));
+                .Report = HB_TRY(report::New(issue::FromGiteas(std::move(closed), mindur),
+                                             std::move(creditor), deptor, rate, clock_))};
+  out.Document = HB_TRY(pdf_->HtmlToPdf(HB_TRY(report::ToHTML(out.Report))));
   return out;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <ranges>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "pkg/invoice/resource.hpp"
@@ -8,13 +10,19 @@
 
 namespace invoice {
 
-// A new list of the elements for which ok holds, in their order.
+// A new list of the elements for which ok holds, in their order. A list that
+// is handed over (an rvalue) gives up its elements instead of having them copied.
 template <std::ranges::input_range Range, class Ok>
-std::vector<std::ranges::range_value_t<Range>> filter(const Range& slice, Ok ok) {
+std::vector<std::ranges::range_value_t<Range>> filter(Range&& slice, Ok ok) {
   std::vector<std::ranges::range_value_t<Range>> kept;
   kept.reserve(std::ranges::size(slice));
-  for (const auto& element : slice) {
-    if (ok(element)) kept.push_back(element);
+  for (auto& element : slice) {
+    if (!ok(std::as_const(element))) continue;
+    if constexpr (std::is_rvalue_reference_v<Range&&>) {
+      kept.push_back(std::move(element));
+    } else {
+      kept.push_back(element);
+    }
   }
   return kept;
 }

@@ -75,8 +75,8 @@ class FakeTracker final : public giteaClient {
 
 class FakeConverter final : public pdfGenerator {
  public:
-  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string_view html) override {
-    documents.emplace_back(html);
+  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) override {
+    documents.push_back(std::move(html));
     if (failure) return platform::fail(*failure);
     return std::make_unique<platform::StringReader>("%PDF-1.7 converted");
   }
@@ -123,6 +123,15 @@ class Invoice : public LocalZone {
   FakeConverter converter;
   Service service = New(tracker, converter, [this] { return now; });
 };
+
+TEST(Filter, KeepsWhatHoldsInOrderAndLeavesAGivenListAlone) {
+  const auto even = [](const std::string& s) { return s.size() % 2 == 0; };
+  const std::vector<std::string> words = {"ab", "abc", "abcd", "", "x"};
+  EXPECT_THAT(filter(words, even), ElementsAre("ab", "abcd", ""));
+  EXPECT_THAT(words, ElementsAre("ab", "abc", "abcd", "", "x"));
+  auto handedOver = words;
+  EXPECT_THAT(filter(std::move(handedOver), even), ElementsAre("ab", "abcd", ""));
+}
 
 TEST_F(LocalZone, MonthBeforeOnTheLocalCalendar) {
   struct Case {

@@ -37,8 +37,9 @@ class giteaClient {
 class pdfGenerator {
  public:
   virtual ~pdfGenerator() = default;
-  // The PDF of the complete HTML document, as a stream to be read once.
-  virtual platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string_view html) = 0;
+  // The PDF of the complete HTML document, as a stream to be read once. The
+  // document is handed over, so that sending it needs no copy of it.
+  virtual platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) = 0;
 };
 
 // One invoice: the PDF, not read yet, and the report it shows. The report's

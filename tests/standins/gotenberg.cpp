@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <map>
 
 #include "tests/support/pdf.hpp"
@@ -48,6 +49,7 @@ void Gotenberg::convert(const httplib::Request& req, httplib::Response& res,
     res.set_content("Invalid form data: " + wrong, "text/plain; charset=UTF-8");
     return;
   }
+  if (keep) std::ofstream(*keep, std::ios::binary | std::ios::trunc) << parts.front().content;
   if (breakage == Breakage::Status503) {
     res.status = 503;
     res.set_content("Service Unavailable", "text/plain; charset=UTF-8");

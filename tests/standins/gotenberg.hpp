@@ -48,6 +48,7 @@ class Gotenberg {
   // Set before clients call.
   std::optional<std::string> pdf;  // the answer's bytes; unset: printed by Chromium
   Breakage breakage = Breakage::None;
+  std::optional<std::string> keep;  // a file each accepted document is written to
 
  private:
   void convert(const httplib::Request& req, httplib::Response& res,

@@ -1,6 +1,6 @@
 // gotenberg-standin: a stand-in Gotenberg conversion server on a loopback
 // port, for the demo, scripts and benchmarks. Prints its port, serves until
-// SIGINT or SIGTERM.
+// SIGINT or SIGTERM. With --keep, each accepted document is written to that file.
 
 #include <cstdio>
 
@@ -10,10 +10,12 @@
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options{{"port", "0"}, {"break", "none"}};
-  if (!standins::ReadOptions(
-          argc, argv,
-          {{"port", "N"}, {"pdf", "FILE.pdf"}, {"break", "none|503|after-headers|mid-body"}},
-          options)) {
+  if (!standins::ReadOptions(argc, argv,
+                             {{"port", "N"},
+                              {"pdf", "FILE.pdf"},
+                              {"break", "none|503|after-headers|mid-body"},
+                              {"keep", "FILE.html"}},
+                             options)) {
     return 2;
   }
   const std::map<std::string, standins::Breakage> breakages{
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
     standins::BlockStopSignals();
     standins::Gotenberg converter(std::stoi(options["port"]));
     converter.breakage = breakage->second;
+    if (options.contains("keep")) converter.keep = options["keep"];
     if (options.contains("pdf")) {
       converter.pdf = testing_support::ReadFile(options["pdf"]);
       if (!converter.pdf->starts_with("%PDF-"))

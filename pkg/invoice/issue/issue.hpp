@@ -16,6 +16,9 @@ namespace invoice::issue {
 // duration is at least minimum. Absent entries (std::nullopt) are skipped.
 std::vector<Issue> FromGiteas(std::span<const std::optional<gitea::Issue>> issues,
                               platform::Duration minimum);
+// The same, moving the tracker issues instead of copying them.
+std::vector<Issue> FromGiteas(std::vector<std::optional<gitea::Issue>>&& issues,
+                              platform::Duration minimum);
 
 // The fields of the tracker issue with the duration read from its description;
 // 0 when none can be read.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace invoice::issue {
@@ -33,6 +34,9 @@ TEST(ExtractDurationTest, ReadsTheDurationLine) {
       {"```information\nduration: 1h\n```", 1h},
       {Block("duration: 1h") + Block("duration: 5h"), 1h},
       {"```info\ntask: x\nduration:\n\n3h\n```", 3h},
+      {Block("duration:x duration: 1h"), 1h},
+      // The block pattern's dot takes no invalid UTF-8, so the first block is no match.
+      {"```info \xFF\nduration: 1h\n```\n" + Block("duration: 2h"), 2h},
   };
   for (const auto& c : cases) {
     const auto d = ExtractDuration(c.body);
@@ -60,6 +64,9 @@ TEST(ExtractDurationTest, FailsWithoutAReadableDuration) {
       {Block("duration: 2hm"), ""},
       {Block("duration: 2h\nmilestone: x"), ""},
       {Block("duration: 3000000h"), ""},
+      {Block("duration:x"), "no duration found inside info block"},
+      {Block("duration: \nnote"), ""},
+      {"```info\xC0\x80 duration: 3h```", "no info block found"},
   };
   for (const auto& c : cases) {
     const auto d = ExtractDuration(c.body);
@@ -108,7 +115,19 @@ TEST(FromGiteasTest, KeepsPresentIssuesReachingTheMinimumInOrder) {
   EXPECT_THAT(indexes(FromGiteas(tracked, 30min)), ::testing::ElementsAre(2, 3));
   EXPECT_THAT(indexes(FromGiteas(tracked, 0min)), ::testing::ElementsAre(1, 2, 3, 4));
   EXPECT_THAT(indexes(FromGiteas(tracked, -1min)), ::testing::ElementsAre(1, 2, 3, 4));
-  EXPECT_THAT(FromGiteas({}, 0min), ::testing::IsEmpty());
+  EXPECT_THAT(FromGiteas(std::span<const std::optional<gitea::Issue>>(), 0min),
+              ::testing::IsEmpty());
+  // Handing the list over gives the same issues, whole.
+  auto handedOver = tracked;
+  const auto moved = FromGiteas(std::move(handedOver), 30min);
+  const auto copied = FromGiteas(tracked, 30min);
+  ASSERT_EQ(moved.size(), copied.size());
+  for (size_t i = 0; i < moved.size(); ++i) {
+    const auto fields = [](const Issue& is) {
+      return std::tie(is.Index, is.Title, is.Body, is.Closed, is.Repository, is.Duration);
+    };
+    EXPECT_EQ(fields(moved[i]), fields(copied[i]));
+  }
 }
 
 TEST(ShorthandTest, UpperCasesTheShortRepositoryName) {

@@ -57,12 +57,16 @@ std::string Issue::CleanBody() const {
   if (info == body.npos) return Body;
   const size_t fence = body.find("```", info + 7);
   if (fence == body.npos) return Body;
-  const RE2 pattern(R"re((?s)```info(.*?)```(.*))re");
+  static const RE2 pattern(R"re((?s)```info(.*?)```(.*))re");  // compiled once per process
   re2::StringPiece rest;
   // When the text after that fence is valid UTF-8, (.*) would match all of it,
   // so matching only up to the fence gives the same result without reading the
   // rest. That shorter match fails only on invalid UTF-8 inside the block.
   if (const std::string_view tail = body.substr(fence + 3); platform::ValidUTF8(tail)) {
+    // So does the block itself where it is valid UTF-8.
+    if (platform::ValidUTF8(body.substr(info + 7, fence - info - 7))) {
+      return std::string(platform::TrimSpace(tail));
+    }
     re2::StringPiece groups[3];
     if (pattern.Match(Body, info, fence + 3, RE2::ANCHOR_START, groups, 3)) {
       return std::string(platform::TrimSpace(tail));

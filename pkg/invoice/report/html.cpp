@@ -33,6 +33,9 @@ platform::Result<std::string> ToHTML(const Report& report) {
   data["Company"] = qrbill::PartyData(report.Company);
   if (report.Client != nullptr) data["Client"] = qrbill::PartyData(*report.Client);
 
+  // Room for the whole document up front: growing it would copy it and touch
+  // fresh pages each time. Pages reserved but never written cost nothing.
+  size_t sizeHint = htmlTemplate.size() + style.size() + report.Invoice.CSS().size() + bill->size();
   const auto rows = platform::ObjectList(data["Issues"], report.Issues.size());
   for (size_t n = 0; n < rows.size(); ++n) {
     const auto& i = report.Issues[n];
@@ -42,14 +45,16 @@ platform::Result<std::string> ToHTML(const Report& report) {
     row["Duration"] = TemplateData(fmtDuration(i.Duration));
     row["Price"] = TemplateData(report.applyRate(i.Duration));
     row["Closed"] = TemplateData(i.Closed ? fmtDateTime(*i.Closed) : std::string());
-    row["Description"] = Text(descriptionHTML(i.CleanBody(), 3));
+    std::string description = descriptionHTML(i.CleanBody(), 3);
+    sizeHint += 2 * (description.size() + i.Title.size()) + 1024;
+    row["Description"] = Text(std::move(description));
   }
   const auto total = report.Total();
   data["TotalDuration"] = TemplateData(fmtDuration(total));
   data["TotalPrice"] = TemplateData(report.applyRate(total));
   data["QRBill"] = Text(std::move(*bill));
 
-  return platform::RenderHTML("report", htmlTemplate, data);
+  return platform::RenderHTML("report", htmlTemplate, data, sizeHint);
 }
 
 }  // namespace invoice::report

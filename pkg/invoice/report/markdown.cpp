@@ -1,6 +1,7 @@
 #include "pkg/invoice/report/markdown.hpp"
 
 #include <re2/re2.h>
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "pkg/invoice/report/headings.hpp"
 #include "pkg/invoice/report/mdrender.hpp"
 #include "pkg/invoice/report/sanitize.hpp"
+#include "platform/utf8.hpp"
 
 namespace invoice::report {
 
@@ -34,22 +36,55 @@ void NormalizeLineEnds(std::string& text) {
 // White space as RE2 reads \s.
 bool IsPatternSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-// Whether a line begins as every task-list line does: white space, "-" or
-// "*", white space, then "[ ]", "[x]" or "[X]". Others cannot match.
-bool MayBeTaskLine(std::string_view line) {
+// Where the box of a task-list line stands, if the line begins as every one
+// does: white space, "-" or "*", white space, then "[ ]", "[x]" or "[X]".
+// Other lines cannot match the checkbox pattern.
+size_t TaskBox(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && IsPatternSpace(line[i])) ++i;
-  if (i == line.size() || (line[i] != '-' && line[i] != '*')) return false;
+  if (i == line.size() || (line[i] != '-' && line[i] != '*')) return std::string_view::npos;
   size_t marker = i++;
   while (i < line.size() && IsPatternSpace(line[i])) ++i;
   std::string_view box = line.substr(i, 3);
-  return i > marker + 1 && (box == "[ ]" || box == "[x]" || box == "[X]");
+  if (i > marker + 1 && (box == "[ ]" || box == "[x]" || box == "[X]")) return i;
+  return std::string_view::npos;
+}
+
+// A task-list line in the checkbox pattern's groups: what stands before the
+// box, the box's mark, and the text after the white space behind the box.
+struct TaskLine {
+  std::string_view prefix, mark, content;
+};
+
+std::optional<TaskLine> SplitTaskLine(std::string_view line) {
+  const size_t box = TaskBox(line);
+  if (box == std::string_view::npos) return std::nullopt;
+  if (!platform::ValidUTF8(line)) {
+    // The pattern's "." refuses some invalid bytes: it decides.
+    static const RE2 checkbox(re2::StringPiece(checkboxPattern.data(), checkboxPattern.size()));
+    re2::StringPiece prefix, mark, content;
+    if (!RE2::FullMatch(line, checkbox, &prefix, &mark, &content)) return std::nullopt;
+    return TaskLine{{prefix.data(), prefix.size()},
+                    {mark.data(), mark.size()},
+                    {content.data(), content.size()}};
+  }
+  // On valid UTF-8 without line breaks the pattern matches every such line,
+  // its greedy [\p{Zs}\s]* taking all the white space behind the box.
+  size_t at = box + 3;
+  while (at < line.size()) {
+    const platform::Rune r = platform::DecodeRune(line.substr(at));
+    const bool space = r.value < 0x80 ? IsPatternSpace(static_cast<char>(r.value))
+                                      : utf8proc_category(static_cast<utf8proc_int32_t>(r.value)) ==
+                                            UTF8PROC_CATEGORY_ZS;
+    if (!space) break;
+    at += r.size;
+  }
+  return TaskLine{line.substr(0, box), line.substr(box + 1, 1), line.substr(at)};
 }
 
 }  // namespace
 
 std::string markdownCheckboxesToHTML(std::string_view markdown) {
-  std::optional<RE2> checkbox;  // compiled for the first line that may match
   std::string out;
   out.reserve(markdown.size() + 64);
   size_t start = 0;
@@ -57,16 +92,11 @@ std::string markdownCheckboxesToHTML(std::string_view markdown) {
     size_t end = markdown.find('\n', start);
     std::string_view line =
         markdown.substr(start, end == std::string_view::npos ? end : end - start);
-    re2::StringPiece prefix, mark, content;
-    bool candidate = MayBeTaskLine(line);
-    if (candidate && !checkbox) {
-      checkbox.emplace(re2::StringPiece(checkboxPattern.data(), checkboxPattern.size()));
-    }
-    if (candidate && RE2::FullMatch(line, *checkbox, &prefix, &mark, &content)) {
-      out.append(prefix.data(), prefix.size());
-      out.append(mark == "x" || mark == "X" ? kCheckedBox : kUncheckedBox);
+    if (const auto task = SplitTaskLine(line)) {
+      out.append(task->prefix);
+      out.append(task->mark == "x" || task->mark == "X" ? kCheckedBox : kUncheckedBox);
       out += ' ';
-      out.append(content.data(), content.size());
+      out.append(task->content);
     } else {
       out.append(line);
     }
@@ -96,7 +126,8 @@ std::string descriptionHTML(std::string_view markdown, int headingOffset) {
 }
 
 std::string offsetHTags(int offset, std::string_view html) {
-  std::optional<RE2> heading;  // compiled for the first tag that may match
+  // Compiled once per process; matching keeps nothing between calls.
+  static const RE2 heading(re2::StringPiece(kHeadingTagPattern.data(), kHeadingTagPattern.size()));
   std::string out;
   re2::StringPiece input(html.data(), html.size());
   re2::StringPiece groups[4];
@@ -117,11 +148,8 @@ std::string offsetHTags(int offset, std::string_view html) {
       tagEndKnown = true;
     }
     if (tagEnd == std::string_view::npos) break;
-    if (candidate && !heading) {
-      heading.emplace(re2::StringPiece(kHeadingTagPattern.data(), kHeadingTagPattern.size()));
-      out.reserve(html.size());
-    }
-    if (!candidate || !heading->Match(input, pos, tagEnd + 1, RE2::ANCHOR_START, groups, 4)) {
+    if (candidate && out.capacity() < html.size()) out.reserve(html.size());
+    if (!candidate || !heading.Match(input, pos, tagEnd + 1, RE2::ANCHOR_START, groups, 4)) {
       ++pos;
       continue;
     }

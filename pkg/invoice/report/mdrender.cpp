@@ -1,80 +1,35 @@
 #include "pkg/invoice/report/mdrender.hpp"
 
 #include <md4c.h>
-#include <utf8proc.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "pkg/invoice/report/allowlist.hpp"
+#include "pkg/invoice/report/attribute.hpp"
 #include "pkg/invoice/report/autolink.hpp"
 #include "pkg/invoice/report/blocks.hpp"
 #include "pkg/invoice/report/chars.hpp"
-#include "pkg/invoice/report/deflist.hpp"
-#include "pkg/invoice/report/headings.hpp"
+#include "pkg/invoice/report/emphasis.hpp"
+#include "pkg/invoice/report/headingwriter.hpp"
 #include "pkg/invoice/report/output.hpp"
+#include "pkg/invoice/report/paragraph.hpp"
 #include "pkg/invoice/report/source.hpp"
+#include "pkg/invoice/report/tags.hpp"
 #include "pkg/invoice/report/typography.hpp"
-#include "platform/ascii.hpp"
 #include "platform/htmlescape.hpp"
-#include "platform/utf8.hpp"
 
 namespace invoice::report {
 
 namespace {
 
 constexpr size_t kUnknown = std::string_view::npos;
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // Quotes, lists and list items nested deeper are written without their tags,
 // their content at that depth: far below the depth browsers keep.
 constexpr size_t kMaxContainers = 200;
-
-// The opening and closing tags of a block or span type.
-template <typename Type>
-struct Tags {
-  Type type;
-  std::string_view open;
-  std::string_view close;
-};
-
-// The tags of a type in a table; null when it has none there.
-template <typename Type, size_t n>
-const Tags<Type>* TagsOf(const std::array<Tags<Type>, n>& table, Type type) {
-  auto found = std::ranges::find(table, type, &Tags<Type>::type);
-  return found == table.end() ? nullptr : &*found;
-}
-
-// Headings, paragraphs and the opening tags of code blocks and table cells
-// are written with what they hold.
-constexpr std::array<Tags<MD_BLOCKTYPE>, 13> kBlockTags = {{
-    {MD_BLOCK_QUOTE, "<blockquote>\n", "</blockquote>\n"},
-    {MD_BLOCK_UL, "<ul>\n", "</ul>\n"},
-    {MD_BLOCK_OL, "<ol>\n", "</ol>\n"},
-    {MD_BLOCK_LI, "<li>", "</li>\n"},
-    {MD_BLOCK_HR, "<hr>\n", ""},
-    {MD_BLOCK_CODE, "", "</code></pre>\n"},
-    {MD_BLOCK_TABLE, "<table>\n", "</table>\n"},
-    {MD_BLOCK_THEAD, "<thead>\n", "</thead>\n"},
-    {MD_BLOCK_TBODY, "<tbody>\n", "</tbody>\n"},
-    {MD_BLOCK_TR, "<tr>\n", "</tr>\n"},
-    {MD_BLOCK_TH, "", "</th>\n"},
-    {MD_BLOCK_TD, "", "</td>\n"},
-}};
-
-// Links and images are written with their attributes.
-constexpr std::array<Tags<MD_SPANTYPE>, 6> kSpanTags = {{
-    {MD_SPAN_EM, "<em>", "</em>"},
-    {MD_SPAN_STRONG, "<strong>", "</strong>"},
-    {MD_SPAN_CODE, "<code>", "</code>"},
-    {MD_SPAN_DEL, "<del>", "</del>"},
-    {MD_SPAN_LATEXMATH, "<span class=\"math inline\">\\(", "\\)</span>"},
-    {MD_SPAN_LATEXMATH_DISPLAY, "<span class=\"math display\">\\[", "\\]</span>"},
-}};
 
 bool IsContainer(MD_BLOCKTYPE type) {
   return type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL ||
@@ -95,31 +50,11 @@ std::optional<BlockStart> StartedBlock(MD_BLOCKTYPE type) {
   }
 }
 
-// Whether emphasis may close before the text rest: at its end, before white
-// space or punctuation; not before a letter, digit or combining mark.
-bool ClosesBefore(std::string_view rest) {
-  if (rest.empty()) return true;
-  if (static_cast<unsigned char>(rest[0]) < 0x80) return !platform::IsAlnum(rest[0]);
-  const platform::Rune r = platform::DecodeRune(rest);
-  if (r.size == 0) return true;
-  // Letters, combining marks and numbers make a word.
-  utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(r.value));
-  return category < UTF8PROC_CATEGORY_LU || category > UTF8PROC_CATEGORY_NO;
-}
-
-std::string_view View(const MD_ATTRIBUTE& a) {
-  return a.size == 0 ? std::string_view{} : std::string_view(a.text, a.size);
-}
-
-// Whether a character reference written as it stands comes out of the
-// sanitizer so: it knows the reference and the parser reads its character.
-bool KeptAsWritten(std::string_view reference) {
-  std::string text;
-  return characterReference(reference, text) == reference.size() && readsAsWritten(text);
-}
-
-// Writes HTML for md4c's callbacks into the output, with the help of the
-// parts it holds.
+// Writes HTML for md4c's callbacks into the output. It follows the open
+// blocks and spans and where md4c stands in the source (SourceCursor), and
+// hands the writing to its parts: the output with its verdict (Output), the
+// tags (tags.hpp), headings (HeadingWriter), paragraphs that may be
+// definition lists (ParagraphWriter), typography and bare addresses.
 class Renderer {
  public:
   // recorder: where to record the paragraphs; follower: the breaks to leave
@@ -129,9 +64,9 @@ class Renderer {
       : src_(source),
         cursor_(source),
         out_(writing.allowlist, readsAsWritten(source), source.size() + source.size() / 4 + 64),
-        headingOffset_(writing.headingOffset),
         recorder_(recorder),
-        follower_(follower) {}
+        follower_(follower),
+        heading_(writing.headingOffset) {}
 
   Fragment run() && {
     MD_PARSER parser{};
@@ -171,34 +106,6 @@ class Renderer {
     bool fresh = true;         // nothing came in it yet
     size_t opener = kUnknown;  // of strikethrough: its tildes, where known
   };
-  struct Heading {
-    bool open = false;
-    size_t start = 0;  // of its opening tag
-    char level = '1';
-    std::string text;  // for its automatic identifier
-    // The last running text written in it, for an explicit identifier.
-    struct {
-      bool valid = false;
-      Output::Mark start = 0;
-      Output::Mark end = 0;
-      std::string_view text;
-      Typography typography;
-    } chunk;
-  };
-  struct Line {
-    Output::Mark start;
-    bool definition = false;
-  };
-  struct Paragraph {
-    bool open = false;
-    size_t start = 0;  // of "<p>"
-    std::vector<Line> lines;
-    bool lineStartPending = false;
-    bool linesBroken = false;  // a span or hard break crosses a line end
-    size_t spans = 0;          // open when it began
-    size_t dlEnd = kUnknown;   // end of the last definition list in the output
-  };
-
   std::string& html() { return out_.text(); }
 
   void openBlock(std::string_view tag) {
@@ -224,48 +131,31 @@ class Renderer {
         break;
       case MD_BLOCK_HTML:
         // Written at its first text, unless it is a break line.
-        htmlPending_ = true;
+        htmlBlock_.pending = true;
         break;
       case MD_BLOCK_H:
-        enterHeading(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
+        openBlock("");
+        heading_.begin(out_, static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
+        typography_.reset();
         break;
-      case MD_BLOCK_CODE: {
+      case MD_BLOCK_CODE:
         openBlock("<pre><code");
-        const MD_ATTRIBUTE& lang = static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->lang;
-        if (lang.size > 0) {
-          auto value = decoded(lang);
-          bool cut =
-              out_.beginCut(!value || elementRule("code").allows("class", "language-" + *value));
-          writeAttribute(" class=\"language-", lang);
-          out_.endCut(cut);
-        }
-        html() += '>';
+        writeCodeStart(out_, static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->lang);
         break;
-      }
       case MD_BLOCK_P:
-        enterParagraph();
+        openBlock("");
+        paragraph_.begin(out_, spans_.size());
+        typography_.reset();
         break;
       case MD_BLOCK_TH:
       case MD_BLOCK_TD:
         openBlock(type == MD_BLOCK_TH ? "<th" : "<td");
-        switch (static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align) {
-          case MD_ALIGN_LEFT:
-            html() += " align=\"left\"";
-            break;
-          case MD_ALIGN_CENTER:
-            html() += " align=\"center\"";
-            break;
-          case MD_ALIGN_RIGHT:
-            html() += " align=\"right\"";
-            break;
-          default:
-            break;
-        }
+        html() += alignment(static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align);
         html() += '>';
         typography_.reset();
         break;
       default:
-        if (const auto* tags = TagsOf(kBlockTags, type)) openBlock(tags->open);
+        if (const auto* tags = blockTags(type)) openBlock(tags->open);
         if (type == MD_BLOCK_LI) typography_.reset();
         break;
     }
@@ -273,14 +163,14 @@ class Renderer {
 
   void leaveBlock(MD_BLOCKTYPE type) {
     if (recorder_) recorder_->boundary();
-    if (skipping_) {
-      skipping_ = false;
+    if (htmlBlock_.skipping) {
+      htmlBlock_.skipping = false;
       follower_->breakEnded();
       blocks_.pop_back();
       return;
     }
     if (follower_) follower_->event(false);
-    htmlPending_ = false;
+    htmlBlock_.pending = false;
     if (blocks_.empty()) return;
     closeSpans(blocks_.back().spans);
     bool flat = blocks_.back().flat;
@@ -292,145 +182,52 @@ class Renderer {
         leaveHeading();
         break;
       case MD_BLOCK_P:
-        leaveParagraph();
+        paragraph_.end(out_);
         break;
       default:
-        if (const auto* tags = TagsOf(kBlockTags, type)) html() += tags->close;
+        if (const auto* tags = blockTags(type)) html() += tags->close;
         break;
     }
-  }
-
-  void enterHeading(unsigned level) {
-    openBlock("<h");
-    heading_.start = out_.size() - 2;
-    heading_.level = static_cast<char>(
-        '0' + shiftedLevel(static_cast<int>(std::clamp(level, 1u, 6u)), headingOffset_));
-    html() += heading_.level;
-    html() += '>';
-    heading_.open = true;
-    heading_.text.clear();
-    heading_.chunk = {};
-    out_.dropMarks(0);
-    typography_.reset();
   }
 
   void leaveHeading() {
-    heading_.open = false;
-    std::string id = takeExplicitID();
-    if (id.empty()) {
-      id = ids_.automatic(heading_.text);
-    } else {
-      ids_.take(id);
+    std::string id;
+    if (auto rewrite = heading_.takeExplicitID(out_)) {
+      typography_ = rewrite->typography;
+      writeRunningText(rewrite->rest, ' ');
+      id = std::move(rewrite->id);
     }
-    out_.dropMarks(0);
-    std::string attribute = " id=\"";
-    platform::AppendEscapedHTML(attribute, id);
-    attribute += '"';
-    out_.replace(heading_.start + 3, 0, attribute);
-    html() += "</h";
-    html() += heading_.level;
-    html() += ">\n";
-  }
-
-  // "{#name}" at the end of the heading's last text: removes it from the
-  // heading and returns the name; empty when there is none.
-  std::string takeExplicitID() {
-    const auto& chunk = heading_.chunk;
-    if (!chunk.valid || out_.at(chunk.end) != out_.size()) return {};
-    auto found = explicitID(chunk.text);
-    if (!found) return {};
-    std::string id(found->name);
-    out_.truncate(out_.at(chunk.start));
-    out_.dropMarks(0);
-    typography_ = chunk.typography;
-    writeRunningText(found->rest, ' ');
-    return id;
-  }
-
-  void enterParagraph() {
-    openBlock("");
-    paragraph_.start = out_.size();
-    html() += "<p>";
-    paragraph_.open = true;
-    paragraph_.lines.clear();
-    out_.dropMarks(0);
-    paragraph_.lines.push_back({out_.mark()});
-    paragraph_.lineStartPending = true;
-    paragraph_.linesBroken = false;
-    paragraph_.spans = spans_.size();
-    typography_.reset();
-  }
-
-  void leaveParagraph() {
-    paragraph_.open = false;
-    std::vector<ParagraphLine> lines;
-    lines.reserve(paragraph_.lines.size());
-    size_t first = out_.at(paragraph_.lines[0].start);
-    for (const Line& line : paragraph_.lines) {
-      lines.push_back({out_.at(line.start) - first, line.definition});
-    }
-    out_.dropMarks(0);
-    if (!isDefinitionList(lines, paragraph_.linesBroken)) {
-      html() += "</p>\n";
-      return;
-    }
-    // Joins a list that ends right before.
-    constexpr std::string_view listEnd = "</dl>\n";
-    size_t start = paragraph_.start;
-    bool join = paragraph_.dlEnd == start && start >= listEnd.size() &&
-                std::string_view(html()).substr(start - listEnd.size(), listEnd.size()) == listEnd;
-    std::string list = definitionList(std::string_view(html()).substr(first), lines, join);
-    out_.replace(join ? start - listEnd.size() : start, kUnknown, list);
-    paragraph_.dlEnd = out_.size();
+    heading_.end(out_, std::move(id));
   }
 
   void enterSpan(MD_SPANTYPE type, void* detail) {
     if (follower_) follower_->event(false);
-    if (paragraph_.open) paragraph_.lineStartPending = false;
+    paragraph_.spanStarted();
     if (!spans_.empty()) spans_.back().fresh = false;
-    spans_.push_back({type, out_.size(), heading_.text.size()});
+    spans_.push_back({type, out_.size(), heading_.textSize()});
     if (type == MD_SPAN_DEL) {
       size_t tildes = cursor_.runAt('~');
       if (tildes != kUnknown && tildes > 0) spans_.back().opener = tildes;
     }
-    if (imageDepth_ > 0) {
-      if (type == MD_SPAN_IMG) ++imageDepth_;
+    if (image_.depth > 0) {
+      if (type == MD_SPAN_IMG) ++image_.depth;
       return;
     }
     switch (type) {
       case MD_SPAN_A: {
-        auto* a = static_cast<MD_SPAN_A_DETAIL*>(detail);
+        const auto& link = *static_cast<MD_SPAN_A_DETAIL*>(detail);
         noteLinkInLink(spans_.size() - 1);
-        linkHref_.assign(View(a->href));
-        inLink_ = true;
-        auto href = decoded(a->href);
-        const ElementRule& link = elementRule("a");
-        bool cut = out_.beginCut(!href || link.allows("href", *href));
-        spans_.back().cut = cut;
-        html() += "<a";
-        writeAttribute(" href=\"", a->href);
-        if (a->title.size > 0) {
-          bool cutTitle = !cut && out_.beginCut(link.allows("title", View(a->title)));
-          writeAttribute(" title=\"", a->title);
-          out_.endCut(cutTitle);
-        }
-        if (!isRelative(View(a->href))) html() += " target=\"_blank\"";
-        html() += '>';
-        out_.endCut(cut);
+        link_.open = true;
+        link_.href.assign(rawText(link.href));
+        spans_.back().cut = writeLinkStart(out_, link);
         break;
       }
-      case MD_SPAN_IMG: {
-        const MD_ATTRIBUTE& src = static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src;
-        auto value = decoded(src);
-        imageCut_ = out_.beginCut(!value || elementRule("img").allows("src", *value));
-        html() += "<img";
-        writeAttribute(" src=\"", src);
-        html() += " alt=\"";
-        imageDepth_ = 1;
+      case MD_SPAN_IMG:
+        image_.cut = writeImageStart(out_, static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src);
+        image_.depth = 1;
         break;
-      }
       default:
-        if (const auto* tag = TagsOf(kSpanTags, type)) html() += tag->open;
+        if (const auto* tag = spanTags(type)) html() += tag->open;
         break;
     }
   }
@@ -441,13 +238,9 @@ class Renderer {
     if (spans_.empty() || spans_.back().type != type) return;
     OpenSpan span = spans_.back();
     spans_.pop_back();
-    if (imageDepth_ > 0) {
-      if (type == MD_SPAN_IMG && --imageDepth_ == 0) {
-        html() += '"';
-        const MD_ATTRIBUTE& title = static_cast<MD_SPAN_IMG_DETAIL*>(detail)->title;
-        if (title.size > 0) writeAttribute(" title=\"", title);
-        html() += '>';
-        out_.endCut(imageCut_);
+    if (image_.depth > 0) {
+      if (type == MD_SPAN_IMG && --image_.depth == 0) {
+        writeImageEnd(out_, &static_cast<MD_SPAN_IMG_DETAIL*>(detail)->title, image_.cut);
         cursor_.lose();
       }
       return;
@@ -460,8 +253,8 @@ class Renderer {
         leaveEmphasis(span, 2);
         return;
       case MD_SPAN_A:
-        writeLinkEnd(span.cut);
-        inLink_ = false;
+        writeLinkEnd(out_, span.cut);
+        link_.open = false;
         cursor_.lose();
         return;
       case MD_SPAN_DEL:
@@ -477,7 +270,7 @@ class Renderer {
       default:
         break;
     }
-    if (const auto* tag = TagsOf(kSpanTags, type)) html() += tag->close;
+    if (const auto* tag = spanTags(type)) html() += tag->close;
     switch (type) {
       case MD_SPAN_CODE:
         cursor_.skipCloser('`', kUnknown, true);
@@ -502,17 +295,16 @@ class Renderer {
     while (spans_.size() > depth) {
       OpenSpan span = spans_.back();
       spans_.pop_back();
-      if (imageDepth_ > 0) {
-        if (span.type == MD_SPAN_IMG && --imageDepth_ == 0) {
-          html() += "\">";
-          out_.endCut(imageCut_);
+      if (image_.depth > 0) {
+        if (span.type == MD_SPAN_IMG && --image_.depth == 0) {
+          writeImageEnd(out_, nullptr, image_.cut);
         }
         continue;
       }
       if (span.type == MD_SPAN_A) {
-        writeLinkEnd(span.cut);
-        inLink_ = false;
-      } else if (const auto* tag = TagsOf(kSpanTags, span.type)) {
+        writeLinkEnd(out_, span.cut);
+        link_.open = false;
+      } else if (const auto* tag = spanTags(span.type)) {
         html() += tag->close;
       }
     }
@@ -522,9 +314,9 @@ class Renderer {
   // Closes emphasis, or writes its delimiters as text when the closing
   // delimiter stands inside a word (foo*bar*baz).
   void leaveEmphasis(const OpenSpan& span, size_t width) {
-    const auto& tag = *TagsOf(kSpanTags, span.type);
+    const auto& tag = *spanTags(span.type);
     char delimiter = cursor_.takeDelimiters(width);
-    if (delimiter == '\0' || ClosesBefore(cursor_.rest())) {
+    if (delimiter == '\0' || closesBefore(cursor_.rest())) {
       html() += tag.close;
       return;
     }
@@ -540,54 +332,9 @@ class Renderer {
 
   // Writes a span's delimiters as text in place of its tags.
   void writeAsText(const OpenSpan& span, const std::string& delimiters) {
-    out_.replace(span.outPos, TagsOf(kSpanTags, span.type)->open.size(), delimiters);
+    out_.replace(span.outPos, spanTags(span.type)->open.size(), delimiters);
     html() += delimiters;
-    if (heading_.open) {
-      heading_.text.insert(span.headingPos, delimiters);
-      heading_.text += delimiters;
-    }
-  }
-
-  // A character reference written as it stands.
-  void writeReference(std::string_view reference) {
-    html() += reference;
-    if (!KeptAsWritten(reference)) out_.spoil();
-  }
-
-  // An attribute's value as the browser decodes it; none when a reference
-  // in it is not one the allowlist keeps, which then decides itself.
-  std::optional<std::string> decoded(const MD_ATTRIBUTE& a) {
-    std::string value;
-    if (a.size == 0) return value;
-    if (a.substr_offsets == nullptr || a.substr_types == nullptr) return std::string(View(a));
-    for (unsigned i = 0; a.substr_offsets[i] < a.size; ++i) {
-      std::string_view part(a.text + a.substr_offsets[i],
-                            a.substr_offsets[i + 1] - a.substr_offsets[i]);
-      switch (a.substr_types[i]) {
-        case MD_TEXT_ENTITY: {
-          std::string text;
-          if (characterReference(part, text) != part.size() || !readsAsWritten(text)) {
-            out_.spoil();
-            return std::nullopt;
-          }
-          value += text;
-          break;
-        }
-        case MD_TEXT_NULLCHAR:
-          value += kReplacementCharacter;
-          break;
-        default:
-          value += part;
-          break;
-      }
-    }
-    return value;
-  }
-
-  void writeLinkEnd(bool cut) {
-    cut = cut && out_.beginCut(false);
-    html() += "</a>";
-    out_.endCut(cut);
+    heading_.spanAsText(span.headingPos, delimiters);
   }
 
   // A link in a link (an autolink in a link's text) is not kept as written:
@@ -602,42 +349,12 @@ class Renderer {
     }
   }
 
-  // Writes opening (' name="' and any fixed start of the value), the
-  // attribute escaped, and the closing quote.
-  void writeAttribute(std::string_view opening, const MD_ATTRIBUTE& a) {
-    html() += opening;
-    writeAttributeText(a);
-    html() += '"';
-  }
-
-  void writeAttributeText(const MD_ATTRIBUTE& a) {
-    if (a.size == 0) return;
-    if (a.substr_offsets == nullptr || a.substr_types == nullptr) {
-      platform::AppendEscapedHTML(html(), View(a));
-      return;
-    }
-    for (unsigned i = 0; a.substr_offsets[i] < a.size; ++i) {
-      std::string_view part(a.text + a.substr_offsets[i],
-                            a.substr_offsets[i + 1] - a.substr_offsets[i]);
-      switch (a.substr_types[i]) {
-        case MD_TEXT_ENTITY:
-          writeReference(part);
-          break;
-        case MD_TEXT_NULLCHAR:
-          html() += kReplacementCharacter;
-          break;
-        default:
-          platform::AppendEscapedHTML(html(), part);
-          break;
-      }
-    }
-  }
-
   // Running text with typography and bare addresses made links.
   void writeRunningText(std::string_view text, char before) {
-    if (inLink_) {
-      bool autolink = text == linkHref_ || (linkHref_.starts_with("mailto:") &&
-                                            std::string_view(linkHref_).substr(7) == text);
+    if (link_.open) {
+      // The text of an autolink is its target, written as it is.
+      std::string_view href = link_.href;
+      bool autolink = text == href || (href.starts_with("mailto:") && href.substr(7) == text);
       if (autolink) {
         platform::AppendEscapedHTML(html(), text);
         typography_.skipped(text);
@@ -652,13 +369,7 @@ class Renderer {
       typography_.append(html(), text.substr(from, begin - from));
       std::string_view address = text.substr(begin, end - begin);
       noteLinkInLink(spans_.size());
-      bool cut = out_.beginCut(elementRule("a").allows("href", address));
-      html() += "<a href=\"";
-      platform::AppendEscapedHTML(html(), address);
-      html() += "\" target=\"_blank\">";
-      out_.endCut(cut);
-      platform::AppendEscapedHTML(html(), address);
-      writeLinkEnd(cut);
+      writeAddressLink(out_, address);
       typography_.skipped(address);
       from = end;
     }
@@ -667,22 +378,22 @@ class Renderer {
 
   void text(MD_TEXTTYPE type, std::string_view text) {
     size_t offset = cursor_.offset(text);
-    if (htmlPending_) {
+    if (htmlBlock_.pending) {
       // md4c hands over the indentation of an HTML block as made-up blanks.
       bool indentation = offset == kUnknown && text.find_first_not_of(' ') == kUnknown;
       if (follower_ != nullptr && indentation) {
-        htmlIndent_ += text;
+        htmlBlock_.indent += text;
         return;
       }
-      htmlPending_ = false;
-      skipping_ = follower_ != nullptr && follower_->isBreak(offset);
-      if (!skipping_) {
+      htmlBlock_.pending = false;
+      htmlBlock_.skipping = follower_ != nullptr && follower_->isBreak(offset);
+      if (!htmlBlock_.skipping) {
         openBlock("");
-        if (!htmlIndent_.empty()) writeText(MD_TEXT_HTML, htmlIndent_, kUnknown);
+        if (!htmlBlock_.indent.empty()) writeText(MD_TEXT_HTML, htmlBlock_.indent, kUnknown);
       }
-      htmlIndent_.clear();
+      htmlBlock_.indent.clear();
     }
-    if (skipping_) return;
+    if (htmlBlock_.skipping) return;
     if (follower_) follower_->event(false);
     if (recorder_) record(type, offset);
     if (!spans_.empty() && spans_.back().fresh) {
@@ -692,12 +403,9 @@ class Renderer {
         span.opener = cursor_.runBefore(offset, '~');
       }
     }
-    if (paragraph_.open && paragraph_.lineStartPending) {
-      paragraph_.lineStartPending = false;
-      paragraph_.lines.back().definition = type == MD_TEXT_NORMAL && startsDefinition(text);
-    }
-    if (imageDepth_ > 0) {
-      writeAltText(type, text);
+    paragraph_.text(text, type == MD_TEXT_NORMAL);
+    if (image_.depth > 0) {
+      writeAltText(out_, type, text);
     } else {
       writeText(type, text, offset);
     }
@@ -717,70 +425,44 @@ class Renderer {
     }
   }
 
-  void writeAltText(MD_TEXTTYPE type, std::string_view text) {
-    switch (type) {
-      case MD_TEXT_ENTITY:
-        writeReference(text);
-        break;
-      case MD_TEXT_NULLCHAR:
-        html() += kReplacementCharacter;
-        break;
-      case MD_TEXT_BR:
-      case MD_TEXT_SOFTBR:
-        html() += ' ';
-        break;
-      default:
-        platform::AppendEscapedHTML(html(), text);
-        break;
-    }
-  }
-
   void writeText(MD_TEXTTYPE type, std::string_view text, size_t offset) {
-    if (heading_.open) heading_.chunk.valid = false;
+    heading_.textWritten();
     switch (type) {
       case MD_TEXT_NORMAL: {
-        if (heading_.open) {
-          heading_.text += text;
-          out_.dropMarks(0);
-          heading_.chunk = {true, out_.mark(), 0, text, typography_};
-        }
+        heading_.runningTextStarts(out_, text, typography_);
         writeRunningText(text, cursor_.before(offset));
-        if (heading_.open) heading_.chunk.end = out_.mark();
+        heading_.runningTextEnded(out_);
         break;
       }
       case MD_TEXT_NULLCHAR:
         html() += kReplacementCharacter;
         typography_.skipped("x");
-        if (heading_.open) heading_.text += ' ';
+        heading_.otherText(" ");
         break;
       case MD_TEXT_BR:
         html() += "<br>\n";
         typography_.skipped(" ");
-        paragraph_.linesBroken = paragraph_.linesBroken || paragraph_.open;
-        if (heading_.open) heading_.text += ' ';
+        paragraph_.hardBreak();
+        heading_.otherText(" ");
         break;
       case MD_TEXT_SOFTBR:
         html() += '\n';
         typography_.skipped(" ");
-        if (paragraph_.open) {
-          if (spans_.size() != paragraph_.spans) paragraph_.linesBroken = true;
-          paragraph_.lines.push_back({out_.mark()});
-          paragraph_.lineStartPending = true;
-        }
-        if (heading_.open) heading_.text += ' ';
+        paragraph_.softBreak(out_, spans_.size());
+        heading_.otherText(" ");
         break;
       case MD_TEXT_ENTITY:
-        writeReference(text);
+        writeReference(out_, text);
         typography_.skipped(text == "&nbsp;" ? " " : "x");
-        if (heading_.open) {
+        if (heading_.isOpen()) {
           std::string decoded = numericReference(text);
-          heading_.text += decoded.empty() ? std::string_view(" ") : decoded;
+          heading_.otherText(decoded.empty() ? std::string_view(" ") : decoded);
         }
         break;
       case MD_TEXT_CODE:
         platform::AppendEscapedHTML(html(), text);
         typography_.skipped(text);
-        if (heading_.open) heading_.text += text;
+        heading_.otherText(text);
         break;
       case MD_TEXT_HTML:
         html() += text;
@@ -796,7 +478,7 @@ class Renderer {
           platform::AppendEscapedHTML(html(), text);
         }
         typography_.skipped(text);
-        if (heading_.open) heading_.text += text;
+        heading_.otherText(text);
         break;
       }
     }
@@ -805,7 +487,6 @@ class Renderer {
   std::string_view src_;
   SourceCursor cursor_;
   Output out_;
-  int headingOffset_;
   Typography typography_;
   std::vector<OpenSpan> spans_;
   struct OpenBlock {
@@ -816,17 +497,22 @@ class Renderer {
   std::vector<OpenBlock> blocks_;
   ParagraphRecorder* recorder_;
   BreakFollower* follower_;
-  size_t containers_ = 0;     // quotes, lists and items open with their tags
-  bool htmlPending_ = false;  // an HTML block without text yet
-  bool skipping_ = false;     // in a break line
-  std::string htmlIndent_;    // of the HTML block not written yet
-  int imageDepth_ = 0;        // > 0 while writing an image's alt text
-  bool imageCut_ = false;     // the image being written is cut
-  bool inLink_ = false;
-  std::string linkHref_;  // md4c frees the link detail after the callback
-  Heading heading_;
-  HeadingIDs ids_;
-  Paragraph paragraph_;
+  size_t containers_ = 0;  // quotes, lists and items open with their tags
+  struct {
+    bool pending = false;   // without text yet
+    bool skipping = false;  // a break line, left out
+    std::string indent;     // not written yet
+  } htmlBlock_;             // the open HTML block
+  struct {
+    int depth = 0;     // > 0 while writing its alt text
+    bool cut = false;  // the allowlist removes it
+  } image_;            // the image being written
+  struct {
+    bool open = false;
+    std::string href;  // md4c frees the link detail after the callback
+  } link_;             // the link being written
+  HeadingWriter heading_;
+  ParagraphWriter paragraph_;
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "pkg/invoice/report/typography.hpp"
 
+#include <array>
+
+#include "pkg/invoice/report/chars.hpp"
 #include "platform/ascii.hpp"
 #include "platform/htmlescape.hpp"
 
@@ -32,20 +35,13 @@ bool IsFractionBoundary(char c) {
   return c == '\0' || platform::IsASCIISpace(c) || (platform::IsPunct(c) && c != '/');
 }
 
-// Whether c, after the character before, may begin a quote, sign, ellipsis,
-// dash or fraction.
-bool MayStartReplacement(char c, char before) {
-  switch (c) {
-    case '"':
-    case '\'':
-    case '(':
-    case '.':
-    case '-':
-      return true;
-    default:
-      return platform::IsDigit(c) && IsFractionBoundary(before);
-  }
-}
+// The characters that may begin a quote, sign, ellipsis, dash or (a digit
+// after a boundary) a fraction.
+constexpr auto kMayStart = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("\"'(.-0123456789")) table[c] = true;
+  return table;
+}();
 
 }  // namespace
 
@@ -71,7 +67,13 @@ void Typography::append(std::string& out, std::string_view text) {
   while (i < text.size()) {
     // Characters that start no replacement go by in one run.
     size_t run = i;
-    while (i < text.size() && !MayStartReplacement(text[i], i > 0 ? text[i - 1] : prev_)) ++i;
+    for (; i < text.size(); ++i) {
+      const char c = text[i];
+      if (kMayStart[static_cast<unsigned char>(c)] &&
+          (!platform::IsDigit(c) || IsFractionBoundary(i > 0 ? text[i - 1] : prev_))) {
+        break;
+      }
+    }
     if (i > run) {
       prev_ = text[i - 1];
       prevOpened_ = false;

@@ -61,7 +61,7 @@ TEST(PaymentPart, StructureAndImages) {
   EXPECT_THAT(*html, HasSubstr(R"(">)"
                                "<svg "));  // the cross right after the QR image
   // The images stand inline: each closes right before its container does.
-  EXPECT_EQ(count(*html, "</svg></div>"), 3u);
+  EXPECT_EQ(Count(*html, "</svg></div>"), 3u);
   for (std::string_view label :
        {"<h2>Empfangsschein</h2>", "<h2>Zahlteil</h2>", "<h4>Währung</h4>", "<h4>Betrag</h4>"}) {
     EXPECT_EQ(Count(*html, label), 1u) << label;

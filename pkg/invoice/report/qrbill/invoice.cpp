@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <qrcodegen/qrcodegen.hpp>
 #include <stdexcept>
 #include <vector>
 
 #include "pkg/invoice/report/qrbill/png.hpp"
+#include "pkg/invoice/report/qrbill/qrcode.hpp"
 #include "pkg/invoice/report/qrbill/reference.hpp"
 #include "pkg/invoice/report/qrbill/rules.hpp"
 #include "platform/base64.hpp"
@@ -146,30 +146,9 @@ platform::Result<std::string> Invoice::qrContent() const {
 
 platform::Result<std::string> Invoice::GetQR() const {
   const std::string payload = HB_TRY(qrContent());
-  using qrcodegen::QrCode;
-  using qrcodegen::QrSegment;
-  // encodeSegments without boosting keeps level M; the convenience calls would raise it.
-  std::optional<QrCode> qr;
-  try {
-    const std::vector<QrSegment> segments = {
-        QrSegment::makeBytes(std::vector<std::uint8_t>(payload.begin(), payload.end()))};
-    qr.emplace(QrCode::encodeSegments(segments, QrCode::Ecc::MEDIUM, 1, 40, -1, false));
-  } catch (const std::length_error& e) {
-    return platform::fail(fmt::format("error while encoding qr code: {}", e.what()));
-  }
-  // The modules row by row, and the module under each pixel column (or row).
-  const auto n = static_cast<size_t>(qr->getSize());
-  std::vector<std::uint8_t> modules(n * n);
-  for (size_t y = 0; y < n; ++y) {
-    for (size_t x = 0; x < n; ++x) {
-      modules[y * n + x] = qr->getModule(static_cast<int>(x), static_cast<int>(y)) ? 1 : 0;
-    }
-  }
-  std::vector<size_t> cell(kQrImageSize);
-  for (size_t p = 0; p < cell.size(); ++p) cell[p] = p * n / kQrImageSize;
-  const std::string png = HB_TRY(encodePNG(kQrImageSize, kQrImageSize, [&](int x, int y) {
-    return modules[cell[static_cast<size_t>(y)] * n + cell[static_cast<size_t>(x)]] != 0;
-  }));
+  const QRModules qr = HB_TRY(encodeQR(payload));
+  const std::string png =
+      HB_TRY(encodePNG(kQrImageSize, kQrImageSize, rasterize(qr, kQrImageSize)));
   return fmt::format("data:image/png;base64,{}", platform::EncodeBase64(png));
 }
 

@@ -61,22 +61,19 @@ bool WritePNG(pngOutput& out, png_uint_32 width, png_uint_32 height, png_bytepp 
 
 }  // namespace
 
-platform::Result<std::string> encodePNG(int width, int height,
-                                        const std::function<bool(int x, int y)>& dark) {
-  // One bit per pixel, palette index 1 (black) for dark pixels, leftmost pixel in the high bit.
+platform::Result<std::string> encodePNG(int width, int height, std::span<const std::uint8_t> rows) {
   const size_t stride = (static_cast<size_t>(width) + 7) / 8;
-  std::vector<std::uint8_t> pixels(stride * static_cast<size_t>(height));
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = pixels.data() + stride * static_cast<size_t>(y);
-    rows[static_cast<size_t>(y)] = row;
-    for (int x = 0; x < width; ++x) {
-      if (dark(x, y)) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-    }
+  if (rows.size() != stride * static_cast<size_t>(height)) {
+    return platform::fail("error while writing png: the pixels do not fill the image");
+  }
+  std::vector<png_bytep> starts(static_cast<size_t>(height));
+  for (size_t y = 0; y < starts.size(); ++y) {
+    // libpng only reads the rows it is given.
+    starts[y] = const_cast<png_bytep>(rows.data() + stride * y);
   }
   pngOutput out;
   if (!WritePNG(out, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                rows.data())) {
+                starts.data())) {
     return platform::fail(fmt::format("error while writing png: {}", out.error));
   }
   return std::move(out.bytes);

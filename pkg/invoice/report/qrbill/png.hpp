@@ -1,6 +1,7 @@
 #pragma once
 
-#include <functional>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/error.hpp"
@@ -8,8 +9,8 @@
 namespace invoice::report::qrbill {
 
 // Writes a two-colour palette PNG (white, black) of bit depth 1 at the best
-// compression; dark(x, y) says which pixels are black. Returns the file's bytes.
-platform::Result<std::string> encodePNG(int width, int height,
-                                        const std::function<bool(int x, int y)>& dark);
+// compression from its rows of (width + 7) / 8 bytes, leftmost pixel in the
+// high bit, 1 for black. Returns the file's bytes.
+platform::Result<std::string> encodePNG(int width, int height, std::span<const std::uint8_t> rows);
 
 }  // namespace invoice::report::qrbill
