@@ -19,9 +19,9 @@ namespace {
 // most of a millisecond; here it encodes with mask 0, and the masks are scored
 // on rows and columns of 64-bit words instead.
 
-constexpr int maxSize = 177;  // version 40
-constexpr size_t lineWords = 3;
-using Line = std::array<std::uint64_t, lineWords>;  // bit x of a row is module x
+constexpr int kMaxSize = 177;  // version 40
+constexpr size_t kLineWords = 3;
+using Line = std::array<std::uint64_t, kLineWords>;  // bit x of a row is module x
 
 bool Bit(const Line& line, int i) { return (line[static_cast<size_t>(i) / 64] >> (i % 64)) & 1; }
 
@@ -77,15 +77,15 @@ bool MaskBit(int mask, int x, int y) {
 
 // The eight mask patterns over the largest symbol, as rows and as columns.
 struct MaskPatterns {
-  std::array<std::array<Line, maxSize>, 8> rows{}, columns{};
+  std::array<std::array<Line, kMaxSize>, 8> rows{}, columns{};
 };
 
 const MaskPatterns& MaskPatternTable() {
   static const MaskPatterns patterns = [] {
     MaskPatterns p;
     for (int mask = 0; mask < 8; ++mask) {
-      for (int y = 0; y < maxSize; ++y) {
-        for (int x = 0; x < maxSize; ++x) {
+      for (int y = 0; y < kMaxSize; ++y) {
+        for (int x = 0; x < kMaxSize; ++x) {
           SetBit(p.rows[static_cast<size_t>(mask)][static_cast<size_t>(y)], x, MaskBit(mask, x, y));
           SetBit(p.columns[static_cast<size_t>(mask)][static_cast<size_t>(x)], y,
                  MaskBit(mask, x, y));
@@ -168,7 +168,7 @@ void DrawFormatBits(Modules& modules, int size, int mask) {
   for (int i = 8; i < 15; ++i) set(8, size - 15 + i, i);
 }
 
-constexpr long penaltyRun = 3, penaltyBlock = 3, penaltyFinder = 40, penaltyBalance = 10;
+constexpr long kPenaltyRun = 3, kPenaltyBlock = 3, kPenaltyFinder = 40, kPenaltyBalance = 10;
 
 // The last seven runs of one colour along a line, newest first, for spotting
 // finder-like patterns. The light border around the symbol counts as Size
@@ -195,7 +195,7 @@ class RunHistory {
   std::array<int, 7> runs_{};
 };
 
-long RunPenalty(int length) { return length >= 5 ? penaltyRun + length - 5 : 0; }
+long RunPenalty(int length) { return length >= 5 ? kPenaltyRun + length - 5 : 0; }
 
 // Runs of five or more modules of one colour, and finder-like patterns, along
 // one row or column. The runs are found from the bits where the colour changes.
@@ -205,12 +205,12 @@ long LinePenalty(const Line& line, const Line& inside, int size) {
   RunHistory history(size);
   bool dark = false;  // the colour of the run that ends at the next change
   int start = 0;
-  for (size_t w = 0; w < lineWords; ++w) {
+  for (size_t w = 0; w < kLineWords; ++w) {
     for (std::uint64_t word = changes[w]; word != 0; word &= word - 1) {
       const int at = static_cast<int>(w * 64) + std::countr_zero(word);
       result += RunPenalty(at - start);
       history.add(at - start);
-      if (!dark) result += history.finderPatterns() * penaltyFinder;
+      if (!dark) result += history.finderPatterns() * kPenaltyFinder;
       dark = !dark;
       start = at;
     }
@@ -222,7 +222,7 @@ long LinePenalty(const Line& line, const Line& inside, int size) {
   } else {
     history.add(size - start + size);
   }
-  return result + history.finderPatterns() * penaltyFinder;
+  return result + history.finderPatterns() * kPenaltyFinder;
 }
 
 long PenaltyScore(const Modules& modules, int size) {
@@ -240,12 +240,12 @@ long PenaltyScore(const Modules& modules, int size) {
     const Line& top = modules.rows[y];
     const Line& bottom = modules.rows[y + 1];
     const Line same = ~(top ^ Next(top)) & ~(top ^ bottom) & ~(bottom ^ Next(bottom));
-    result += Popcount(same & blockStarts) * penaltyBlock;
+    result += Popcount(same & blockStarts) * kPenaltyBlock;
   }
   const long total = static_cast<long>(size) * size;
   // The smallest k >= 0 with (45 - 5k)% <= dark / total <= (55 + 5k)%.
   const long k = (std::labs(dark * 20L - total * 10) + total - 1) / total - 1;
-  return result + k * penaltyBalance;
+  return result + k * kPenaltyBalance;
 }
 
 }  // namespace
