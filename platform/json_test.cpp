@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <limits>
 
 #include "platform/jsonbind.hpp"
 #include "platform/jsonwrite.hpp"
+#include "tests/support/cputime.hpp"
 
 namespace platform {
 namespace {
@@ -287,11 +287,7 @@ TEST(JsonBindTest, ParseJSONTakesOneWholeValue) {
 // that other work on the machine counts for little.
 template <class F>
 double Fastest(F f) {
-  const auto now = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  };
+  const auto now = testing_support::ThreadSeconds;
   double best = 1e9;
   for (int i = 0; i < 5; ++i) {
     const double start = now();

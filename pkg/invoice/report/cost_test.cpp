@@ -16,6 +16,7 @@
 #include "pkg/invoice/issue/issue.hpp"
 #include "pkg/invoice/issue/resource.hpp"
 #include "pkg/invoice/report/markdown.hpp"
+#include "tests/support/cputime.hpp"
 
 namespace invoice::report {
 namespace {
@@ -166,13 +167,7 @@ const Hostile kHostile[] = {
      [](size_t n) { return Repeated("\xFF ", n, "```info\n", "```\nx"); }, CleanUp},
 };
 
-// The processor time of this thread, so that other processes on the machine
-// count for less.
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using testing_support::ThreadSeconds;
 
 // Writes over more memory than the caches hold, so that every run starts
 // from memory as a large input does.
