@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "bench/descriptions.hpp"
-#include "pkg/invoice/report/markdown.hpp"
-#include "pkg/invoice/report/sanitize.hpp"
+#include "description/description.hpp"
+#include "description/markdown.hpp"
+#include "description/sanitize.hpp"
 
 namespace {
 
-using namespace invoice::report;
+using namespace description;
 using bench::issueDescription;
 
 // The descriptions of the first count issues, or only those without raw HTML.
@@ -30,7 +31,7 @@ void RenderAll(benchmark::State& state, const std::vector<std::string>& all) {
   for (const auto& d : all) bytes += d.size();
   for (auto _ : state) {
     for (const auto& d : all) {
-      benchmark::DoNotOptimize(descriptionHTML(d, 3));
+      benchmark::DoNotOptimize(ToHTML(d, 3));
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
@@ -50,7 +51,7 @@ BENCHMARK(BM_DescriptionsWithoutRawHTML)->Unit(benchmark::kMillisecond);
 // One description without and one with raw HTML, whole.
 void BM_DescriptionHTML(benchmark::State& state) {
   std::string md = issueDescription(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(descriptionHTML(md, 3));
+  for (auto _ : state) benchmark::DoNotOptimize(ToHTML(md, 3));
 }
 BENCHMARK(BM_DescriptionHTML)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 

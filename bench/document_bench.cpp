@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/descriptions.hpp"
-#include "pkg/invoice/report/html.hpp"
+#include "invoice/document.hpp"
 
 namespace {
 
@@ -15,15 +15,15 @@ using namespace invoice;
 using bench::documentDescription;
 
 void BM_Document(benchmark::State& state) {
-  model::Entity company;
+  qrbill::Party company;
   company.Name = "Muster Software GmbH";
   company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
   company.IBAN = "CH93 0076 2011 6238 5295 7";
-  model::Entity client;
+  qrbill::Party client;
   client.Name = "Beispiel AG";
   client.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
 
-  std::vector<issue::Issue> issues(static_cast<size_t>(state.range(0)));
+  std::vector<invoice::Issue> issues(static_cast<size_t>(state.range(0)));
   size_t markdown = 0;
   for (int i = 0; i < state.range(0); ++i) {
     auto& is = issues[static_cast<size_t>(i)];
@@ -35,7 +35,7 @@ void BM_Document(benchmark::State& state) {
     is.Repository = "acme-web";
     markdown += is.Body.size();
   }
-  const auto made = report::New(std::move(issues), company, &client, 120);
+  const auto made = invoice::NewReport(std::move(issues), company, &client, 120);
   if (!made) {
     state.SkipWithError(made.error().message.c_str());
     return;
@@ -44,7 +44,7 @@ void BM_Document(benchmark::State& state) {
 
   size_t bytes = 0;
   for (auto _ : state) {
-    auto html = report::ToHTML(report);
+    auto html = invoice::ToHTML(report);
     if (!html) state.SkipWithError(html.error().message.c_str());
     bytes = html ? html->size() : 0;
     benchmark::DoNotOptimize(html);
@@ -57,23 +57,23 @@ BENCHMARK(BM_Document)->Arg(1000)->Unit(benchmark::kMillisecond);
 // Parts of the document on their own: the description without its info
 // block, and the QR bill.
 void BM_CleanBody(benchmark::State& state) {
-  issue::Issue is;
+  invoice::Issue is;
   is.Body = documentDescription(1);
   for (auto _ : state) benchmark::DoNotOptimize(is.CleanBody());
 }
 BENCHMARK(BM_CleanBody)->Unit(benchmark::kMicrosecond);
 
 void BM_QRBill(benchmark::State& state) {
-  model::Entity company;
+  qrbill::Party company;
   company.Name = "Muster Software GmbH";
   company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
   company.IBAN = "CH93 0076 2011 6238 5295 7";
-  const auto report = report::New({}, company, &company, 120);
+  const auto report = invoice::NewReport({}, company, &company, 120);
   if (!report) {
     state.SkipWithError(report.error().message.c_str());
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(report->Invoice.HTML());
+  for (auto _ : state) benchmark::DoNotOptimize(report->Bill.HTML());
 }
 BENCHMARK(BM_QRBill)->Unit(benchmark::kMillisecond);
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "internal/gitea/issue.hpp"
 #include "platform/jsonwrite.hpp"
+#include "tracker/records.hpp"
 
 namespace {
 
@@ -62,7 +62,7 @@ std::string Page() {
 void BM_DecodeIssues1000(benchmark::State& state) {
   const std::string page = Page();
   for (auto _ : state) {
-    auto issues = gitea::DecodeIssues(page);
+    auto issues = tracker::DecodeIssues(page);
     if (!issues || issues->size() != 1000) state.SkipWithError("decoding failed");
     benchmark::DoNotOptimize(issues);
   }

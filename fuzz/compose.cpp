@@ -1,7 +1,7 @@
 // The message composer with arbitrary field values: every header line of
 // the message and of its parts is a field the composer writes or one of its
 // own folds, so no CR or LF of a value starts a line of its own.
-#include "internal/email/compose.hpp"
+#include "mail/compose.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -66,24 +66,24 @@ std::vector<std::string> Entries(FuzzedDataProvider& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const std::string from = in.ConsumeRandomLengthString(60);
-  email::Mail mail;
+  mail::Mail mail;
   mail.To = Entries(in);
   mail.Cc = Entries(in);
   mail.Bcc = Entries(in);
   mail.Subject = in.ConsumeRandomLengthString(120);
-  std::vector<email::File> files(in.ConsumeIntegralInRange<size_t>(0, 2));
+  std::vector<mail::File> files(in.ConsumeIntegralInRange<size_t>(0, 2));
   for (auto& file : files) {
     file.Name = in.ConsumeRandomLengthString(60);
     file.MimeType = in.ConsumeRandomLengthString(40);
     file.Content = in.ConsumeRandomLengthString(200);
   }
   mail.Body = in.ConsumeRemainingBytesAsString();
-  const email::Stamp stamp{.Date = platform::Time{},
-                           .Pid = 1,
-                           .Random = 2,
-                           .Host = "host.example",
-                           .Boundary = std::string(kBoundary)};
-  const std::string message = email::Compose(from, mail, files, stamp);
+  const mail::Stamp stamp{.Date = platform::Time{},
+                          .Pid = 1,
+                          .Random = 2,
+                          .Host = "host.example",
+                          .Boundary = std::string(kBoundary)};
+  const std::string message = mail::Compose(from, mail, files, stamp);
 
   const size_t end = message.find("\r\n\r\n");
   FUZZ_CHECK(end != message.npos);

@@ -1,6 +1,6 @@
 // The configuration reader on an arbitrary file: its errors quote nothing of
 // the file, and a configuration it reads, written out again, reads the same.
-#include "internal/config/config.hpp"
+#include "app/config/config.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -2,9 +2,11 @@
 // heading offset and sanitizer. The fragment of the document equals the
 // sanitized rendering, holds only what the allowlist lets through, is a fixed
 // point of the sanitizer, and is valid UTF-8 when the description was.
+#include "description/description.hpp"
+
+#include "description/markdown.hpp"
+#include "description/sanitize.hpp"
 #include "fuzz/allowlist.hpp"
-#include "pkg/invoice/report/markdown.hpp"
-#include "pkg/invoice/report/sanitize.hpp"
 #include "platform/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,16 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int offset = static_cast<int>(size % 5) - 1;
   const bool valid = platform::ValidUTF8(markdown);
 
-  const std::string rendered = invoice::report::mdToHTML(markdown);
+  const std::string rendered = description::mdToHTML(markdown);
   if (valid) FUZZ_CHECK(platform::ValidUTF8(rendered));
-  if (valid) FUZZ_CHECK(platform::ValidUTF8(invoice::report::markdownCheckboxesToHTML(markdown)));
+  if (valid) FUZZ_CHECK(platform::ValidUTF8(description::markdownCheckboxesToHTML(markdown)));
   const std::string sanitized =
-      invoice::report::sanitizeHTML(invoice::report::offsetHTags(offset, rendered));
+      description::sanitizeHTML(description::offsetHTags(offset, rendered));
 
-  const std::string fragment = invoice::report::descriptionHTML(markdown, offset);
+  const std::string fragment = description::ToHTML(markdown, offset);
   FUZZ_CHECK(fragment == sanitized);
   fuzz::CheckAllowlisted(fragment);
-  FUZZ_CHECK(invoice::report::sanitizeHTML(fragment) == fragment);
+  FUZZ_CHECK(description::sanitizeHTML(fragment) == fragment);
   if (valid) FUZZ_CHECK(platform::ValidUTF8(fragment));
   return 0;
 }

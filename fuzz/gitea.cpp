@@ -4,13 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz/check.hpp"
-#include "internal/gitea/client.hpp"
-#include "internal/gitea/issue.hpp"
 #include "platform/utf8.hpp"
+#include "tracker/client.hpp"
+#include "tracker/records.hpp"
 
 namespace {
 
-using Issues = std::vector<std::optional<gitea::Issue>>;
+using Issues = std::vector<std::optional<tracker::Issue>>;
 
 std::string Written(const Issues& issues) {
   nlohmann::json list = nlohmann::json::array();
@@ -40,7 +40,7 @@ Issues ToTheSecond(Issues issues) {
 }
 
 void CheckIssues(std::string_view text) {
-  auto issues = gitea::DecodeIssues(text);
+  auto issues = tracker::DecodeIssues(text);
   if (!issues) {
     FUZZ_CHECK(!issues.error().message.empty());
     return;
@@ -50,21 +50,22 @@ void CheckIssues(std::string_view text) {
     FUZZ_CHECK(platform::ValidUTF8(issue->Title) && platform::ValidUTF8(issue->Body));
     if (issue->Repository) FUZZ_CHECK(platform::ValidUTF8(issue->Repository->Name));
   }
-  auto again = gitea::DecodeIssues(Written(*issues));
+  auto again = tracker::DecodeIssues(Written(*issues));
   FUZZ_CHECK(again.has_value());
   FUZZ_CHECK(*again == ToTheSecond(*issues));
 }
 
 void CheckVersion(std::string_view text) {
-  auto version = gitea::DecodeVersion(text);
+  auto version = tracker::DecodeVersion(text);
   if (!version) {
     FUZZ_CHECK(!version.error().message.empty());
     return;
   }
-  const std::string_view minimum = gitea::Client::kMinimumVersion;
+  const std::string_view minimum = tracker::Client::kMinimumVersion;
   FUZZ_CHECK(platform::ValidUTF8(*version));
-  FUZZ_CHECK(!gitea::VersionOlder(*version, *version));
-  FUZZ_CHECK(!(gitea::VersionOlder(*version, minimum) && gitea::VersionOlder(minimum, *version)));
+  FUZZ_CHECK(!tracker::VersionOlder(*version, *version));
+  FUZZ_CHECK(
+      !(tracker::VersionOlder(*version, minimum) && tracker::VersionOlder(minimum, *version)));
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // The info-block and clean-up patterns on an arbitrary description: the
 // clean body is what the plain pattern leaves, a duration read is never
 // negative, and the shorthand of an arbitrary repository name is well-formed.
-#include "pkg/invoice/issue/issue.hpp"
-
 #include <fmt/format.h>
 #include <re2/re2.h>
 
 #include "fuzz/check.hpp"
+#include "invoice/duration.hpp"
 #include "platform/duration.hpp"
 #include "platform/text.hpp"
 #include "platform/utf8.hpp"
@@ -40,13 +39,13 @@ platform::Result<platform::Duration> PlainDuration(const std::string& body) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = fuzz::Text(data, size);
-  gitea::Issue tracked;
+  tracker::Issue tracked;
   tracked.Index = static_cast<int64_t>(size) - 100;
   tracked.Body = std::string(text);
-  tracked.Repository = gitea::Repository{std::string(text.substr(0, text.find('\n')))};
-  const invoice::issue::Issue issue = invoice::issue::FromGitea(tracked);
+  tracked.Repository = tracker::Repository{std::string(text.substr(0, text.find('\n')))};
+  const invoice::Issue issue = invoice::FromGitea(tracked);
 
-  const auto read = invoice::issue::ExtractDuration(text);
+  const auto read = invoice::ExtractDuration(text);
   const auto plain = PlainDuration(tracked.Body);
   FUZZ_CHECK(read.has_value() == plain.has_value());
   FUZZ_CHECK(read ? *read == *plain : read.error().message == plain.error().message);

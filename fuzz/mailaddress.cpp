@@ -1,8 +1,7 @@
 // The mail address parser: an address it reads is fit for an SMTP envelope
 // and a header line, and its canonical form reads back to the same mailbox.
-#include "platform/mailaddress.hpp"
-
 #include "fuzz/check.hpp"
+#include "mail/address.hpp"
 #include "platform/utf8.hpp"
 
 namespace {
@@ -18,18 +17,18 @@ bool FitForALine(std::string_view s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto parsed = platform::ParseMailAddress(fuzz::Text(data, size));
+  auto parsed = mail::ParseMailAddress(fuzz::Text(data, size));
   if (!parsed) {
     FUZZ_CHECK(!parsed.error().message.empty());
     return 0;
   }
   FUZZ_CHECK(!parsed->Address.empty() && FitForALine(parsed->Address));
   FUZZ_CHECK(platform::ValidUTF8(parsed->Address) && platform::ValidUTF8(parsed->Name));
-  const std::string canonical = platform::FormatMailAddress(*parsed);
+  const std::string canonical = mail::FormatMailAddress(*parsed);
   FUZZ_CHECK(canonical.find_first_of("\r\n") == canonical.npos);
-  auto again = platform::ParseMailAddress(canonical);
+  auto again = mail::ParseMailAddress(canonical);
   FUZZ_CHECK(again.has_value());
   FUZZ_CHECK(*again == *parsed);
-  FUZZ_CHECK(platform::FormatMailAddress(*again) == canonical);
+  FUZZ_CHECK(mail::FormatMailAddress(*again) == canonical);
   return 0;
 }

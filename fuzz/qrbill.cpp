@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "fuzz/check.hpp"
-#include "pkg/invoice/report/qrbill/invoice.hpp"
-#include "pkg/invoice/report/qrbill/reference.hpp"
-#include "pkg/invoice/report/qrbill/rules.hpp"
+#include "qrbill/bill.hpp"
+#include "qrbill/reference.hpp"
+#include "qrbill/rules.hpp"
 
 namespace {
 
-using invoice::report::qrbill::Invoice;
+using qrbill::Bill;
 
 std::string Compact(std::string_view s) {
   std::string out;
@@ -60,7 +60,7 @@ std::vector<std::string> Lines(std::string_view payload) {
   return lines;
 }
 
-void Fill(FuzzedDataProvider& in, invoice::model::Entity& e) {
+void Fill(FuzzedDataProvider& in, qrbill::Party& e) {
   for (std::string* s : {&e.Name, &e.Address.Street, &e.Address.Number, &e.Address.ZIPCode,
                          &e.Address.Place, &e.Address.Country, &e.Contact, &e.IBAN}) {
     *s = in.ConsumeRandomLengthString(80);
@@ -78,18 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::array<std::uint8_t, 2> random = {in.ConsumeIntegral<std::uint8_t>(),
                                               in.ConsumeIntegral<std::uint8_t>()};
   const seconds offset{in.ConsumeIntegralInRange(-50400, 50400)};
-  const invoice::report::qrbill::ReferenceSource source{
-      .clock =
-          [&] {
-            return platform::Time{instant, offset};
-          },
-      .random = [&] { return random; }};
+  const qrbill::ReferenceSource source{.clock =
+                                           [&] {
+                                             return platform::Time{instant, offset};
+                                           },
+                                       .random = [&] { return random; }};
 
-  namespace qrbill = invoice::report::qrbill;
   CheckQRReference(qrbill::generateReference(qrbill::ReferenceKind::QR, source));
   CheckCreditorReference(qrbill::generateReference(qrbill::ReferenceKind::Creditor, source));
 
-  invoice::model::Entity receiver, payee;
+  qrbill::Party receiver, payee;
   Fill(in, receiver);
   // Often an account with valid check digits, so that records get past the rules.
   static const char* const accounts[] = {"CH93 0076 2011 6238 5295 7", "ch44 3199 9123 0008 8901 2",
@@ -103,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(made.error().message.starts_with("invalid payment data: "));
     return 0;
   }
-  Invoice inv = *std::move(made);
+  Bill inv = *std::move(made);
   inv.AdditionalInfo = in.ConsumeRandomLengthString(140);
 
   FUZZ_CHECK(inv.IsQrIBAN == qrbill::isQrIBAN(qrbill::NormalizeIBAN(receiver.IBAN)));
@@ -122,20 +120,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string expected[] = {"SPC",
                                   "0200",
                                   "1",
-                                  Compact(inv.ReceiverIBAN),
+                                  Compact(inv.Creditor.IBAN),
                                   "S",
-                                  inv.ReceiverName,
-                                  inv.ReceiverStreet,
-                                  inv.ReceiverNumber,
-                                  inv.ReceiverZIPCode,
-                                  inv.ReceiverPlace,
-                                  inv.ReceiverCountry};
+                                  inv.Creditor.Name,
+                                  inv.Creditor.Address.Street,
+                                  inv.Creditor.Address.Number,
+                                  inv.Creditor.Address.ZIPCode,
+                                  inv.Creditor.Address.Place,
+                                  inv.Creditor.Address.Country};
   for (size_t i = 0; i < std::size(expected); ++i) FUZZ_CHECK(lines[i] == expected[i]);
   FUZZ_CHECK(lines[18] == Compact(inv.Amount));
   FUZZ_CHECK(lines[19] == "CHF");
-  FUZZ_CHECK(lines[20] == (inv.noPayee() ? "" : "S"));
-  const std::string payeeFields[] = {inv.PayeeName,    inv.PayeeStreet, inv.PayeeNumber,
-                                     inv.PayeeZIPCode, inv.PayeePlace,  inv.PayeeCountry};
+  FUZZ_CHECK(lines[20] == (inv.noDebtor() ? "" : "S"));
+  const std::string payeeFields[] = {inv.Debtor.Name,           inv.Debtor.Address.Street,
+                                     inv.Debtor.Address.Number, inv.Debtor.Address.ZIPCode,
+                                     inv.Debtor.Address.Place,  inv.Debtor.Address.Country};
   for (size_t i = 0; i < std::size(payeeFields); ++i) FUZZ_CHECK(lines[21 + i] == payeeFields[i]);
   FUZZ_CHECK(lines[27] == (inv.IsQrIBAN ? "QRR" : "SCOR"));
   FUZZ_CHECK(lines[28] == Compact(inv.Reference));

@@ -2,7 +2,7 @@
 // that reads back to the same record; a record with arbitrary texts is written
 // as JSON that reads back with its texts as written (invalid UTF-8 bytes
 // become U+FFFD each).
-#include "cmd/hourbook/request.hpp"
+#include "invoice/request.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -14,33 +14,33 @@
 
 namespace {
 
-bool operator==(const hourbook::invoiceRequest& a, const hourbook::invoiceRequest& b) {
+bool operator==(const app::invoice::Request& a, const app::invoice::Request& b) {
   return a.Repos == b.Repos && a.Creditor == b.Creditor && a.Debtor == b.Debtor &&
          a.MailTo == b.MailTo && a.DurationThreshold == b.DurationThreshold &&
          a.HourlyRate == b.HourlyRate;
 }
 
-platform::Result<hourbook::invoiceRequest> Read(std::string_view text) {
+platform::Result<app::invoice::Request> Read(std::string_view text) {
   platform::StringReader in{std::string(text)};
-  return hourbook::FromJSON(in);
+  return app::FromJSON(in);
 }
 
-void Fill(FuzzedDataProvider& in, invoice::model::Entity& e) {
+void Fill(FuzzedDataProvider& in, qrbill::Party& e) {
   for (std::string* s : {&e.Name, &e.Address.Street, &e.Address.Number, &e.Address.ZIPCode,
                          &e.Address.Place, &e.Address.Country, &e.Contact, &e.IBAN}) {
     *s = in.ConsumeRandomLengthString(64);
   }
 }
 
-void Replace(invoice::model::Entity& e) {
+void Replace(qrbill::Party& e) {
   for (std::string* s : {&e.Name, &e.Address.Street, &e.Address.Number, &e.Address.ZIPCode,
                          &e.Address.Place, &e.Address.Country, &e.Contact, &e.IBAN}) {
     *s = platform::ToValidUTF8(*s);
   }
 }
 
-void ReadsBack(const hourbook::invoiceRequest& request, const hourbook::invoiceRequest& expected) {
-  const std::string json = hourbook::ToJSON(request);
+void ReadsBack(const app::invoice::Request& request, const app::invoice::Request& expected) {
+  const std::string json = app::ToJSON(request);
   FUZZ_CHECK(json.empty() == !std::isfinite(request.HourlyRate));
   if (json.empty()) return;
   FUZZ_CHECK(json.back() == '\n' && json.find('\n') == json.size() - 1);
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto request = Read(fuzz::Text(data, size))) ReadsBack(*request, *request);
 
   FuzzedDataProvider in(data, size);
-  hourbook::invoiceRequest r;
+  app::invoice::Request r;
   r.Repos.resize(in.ConsumeIntegralInRange<size_t>(0, 3));
   for (auto& repo : r.Repos) repo = in.ConsumeRandomLengthString(64);
   Fill(in, r.Creditor);
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.MailTo = in.ConsumeRandomLengthString(64);
   r.DurationThreshold = platform::Duration{in.ConsumeIntegral<int64_t>()};
   r.HourlyRate = in.ConsumeFloatingPoint<double>();
-  hourbook::invoiceRequest expected = r;
+  app::invoice::Request expected = r;
   for (auto& repo : expected.Repos) repo = platform::ToValidUTF8(repo);
   Replace(expected.Creditor);
   if (expected.Debtor) Replace(*expected.Debtor);

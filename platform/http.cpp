@@ -38,7 +38,7 @@ std::string_view Reason(long status) {
       {404, "Not Found"},
       {405, "Method Not Allowed"},
       {409, "Conflict"},
-      {422, "Unprocessable Entity"},
+      {422, "Unprocessable Party"},
       {429, "Too Many Requests"},
       {500, "Internal Server Error"},
       {502, "Bad Gateway"},

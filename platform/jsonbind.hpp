@@ -99,7 +99,7 @@ struct MemberOf<T R::*> {
 }  // namespace detail
 
 // The reader of a table entry bound to a data member of type std::string,
-// int64_t, double or std::vector<std::string>: {"name", ReadMember<&Entity::Name>}.
+// int64_t, double or std::vector<std::string>: {"name", ReadMember<&Party::Name>}.
 template <auto Member>
 Result<void> ReadMember(JsonValue& value,
                         typename detail::MemberOf<decltype(Member)>::Record& record,

@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "bench/descriptions.hpp"
-#include "pkg/invoice/report/html.hpp"
-#include "pkg/invoice/report/markdown.hpp"
-#include "pkg/invoice/report/mdrender.hpp"
-#include "pkg/invoice/report/sanitize.hpp"
+#include "description/description.hpp"
+#include "description/markdown.hpp"
+#include "description/mdrender.hpp"
+#include "description/sanitize.hpp"
+#include "invoice/document.hpp"
 
 namespace {
 
@@ -248,36 +249,36 @@ uint64_t Fnv(std::string_view s) {
 }
 
 struct Rendering {
-  std::string md;            // mdToHTML
-  std::string description;   // descriptionHTML with the document's offset
-  report::Fragment written;  // the writer with the allowlist and the offset
-  std::string sanitized;     // sanitizeHTML of offsetHTags of md
+  std::string md;                 // mdToHTML
+  std::string description;        // descriptionHTML with the document's offset
+  description::Fragment written;  // the writer with the allowlist and the offset
+  std::string sanitized;          // sanitizeHTML of offsetHTags of md
 };
 
 Rendering Render(std::string_view input) {
   Rendering out;
-  out.md = report::mdToHTML(input);
-  out.description = report::descriptionHTML(input, 3);
-  out.written = report::renderMarkdown(report::markdownCheckboxesToHTML(input),
-                                       {.allowlist = true, .headingOffset = 3});
-  out.sanitized = report::sanitizeHTML(report::offsetHTags(3, out.md));
+  out.md = description::mdToHTML(input);
+  out.description = description::ToHTML(input, 3);
+  out.written = description::renderMarkdown(description::markdownCheckboxesToHTML(input),
+                                            {.allowlist = true, .headingOffset = 3});
+  out.sanitized = description::sanitizeHTML(description::offsetHTags(3, out.md));
   return out;
 }
 
 // A document of the given descriptions, made at a fixed moment with a fixed
 // QR reference.
 std::string Document(const std::vector<std::string>& bodies) {
-  model::Entity company;
+  qrbill::Party company;
   company.Name = "Muster Software GmbH";
   company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
   company.IBAN = "CH93 0076 2011 6238 5295 7";
-  model::Entity client;
+  qrbill::Party client;
   client.Name = "Beispiel <AG> & Co";
   client.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
   platform::Time fixed = platform::FromCivil({2025, 3, 5, 14, 7, 9, 0}, std::chrono::hours(1));
-  std::vector<issue::Issue> issues;
+  std::vector<invoice::Issue> issues;
   for (size_t i = 0; i < bodies.size(); ++i) {
-    issue::Issue is;
+    invoice::Issue is;
     is.Index = static_cast<int64_t>(i + 1);
     is.Title = "Issue <" + std::to_string(i) + "> & more";
     is.Body = bodies[i];
@@ -286,14 +287,14 @@ std::string Document(const std::vector<std::string>& bodies) {
     is.Repository = "acme-web";
     issues.push_back(std::move(is));
   }
-  report::qrbill::ReferenceSource source{[fixed] { return fixed; },
-                                         [] {
-                                           return std::array<std::uint8_t, 2>{0x12, 0x34};
-                                         }};
-  const auto r = report::New(
+  qrbill::ReferenceSource source{[fixed] { return fixed; },
+                                 [] {
+                                   return std::array<std::uint8_t, 2>{0x12, 0x34};
+                                 }};
+  const auto r = invoice::NewReport(
       std::move(issues), company, &client, 120, [fixed] { return fixed; }, source);
   if (!r) return "error: " + r.error().message;
-  auto html = report::ToHTML(*r);
+  auto html = invoice::ToHTML(*r);
   return html ? *html : "error: " + html.error().message;
 }
 

@@ -1,0 +1,143 @@
+#include "app/config/config.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/jsonbind.hpp"
+#include "platform/path.hpp"
+
+namespace app::config {
+
+namespace {
+
+using platform::JsonMember;
+using platform::JsonValue;
+using platform::Result;
+
+// One text setting: its JSON key in its section and its environment variable.
+struct Text {
+  std::string_view key;
+  const char* env;
+  std::string& (*field)(Config&);
+};
+
+constexpr std::array<Text, 4> kSMTP = {{
+    {"Host", "EMAIL_SMTP_HOST", [](Config& c) -> std::string& { return c.Email.SMTP.Host; }},
+    {"Port", "EMAIL_SMTP_PORT", [](Config& c) -> std::string& { return c.Email.SMTP.Port; }},
+    {"User", "EMAIL_SMTP_USER", [](Config& c) -> std::string& { return c.Email.SMTP.User; }},
+    {"Password", "EMAIL_SMTP_PASSWORD",
+     [](Config& c) -> std::string& { return c.Email.SMTP.Password; }},
+}};
+constexpr Text kFrom = {"From", "EMAIL_FROM",
+                        [](Config& c) -> std::string& { return c.Email.From; }};
+constexpr std::array<Text, 1> kPDF = {{
+    {"hostname", "PDF_HOSTNAME", [](Config& c) -> std::string& { return c.PDF.Hostname; }},
+}};
+constexpr std::array<Text, 2> kGitea = {{
+    {"url", "GITEA_URL", [](Config& c) -> std::string& { return c.Gitea.URL; }},
+    {"token", "GITEA_TOKEN", [](Config& c) -> std::string& { return c.Gitea.Token; }},
+}};
+
+// Reads the members of a section that name texts of the table, in the order
+// written; others are skipped.
+template <size_t N>
+Result<void> ReadTexts(JsonValue& object, const std::array<Text, N>& texts, Config& c,
+                       std::string_view what) {
+  return platform::ForEachMember(object, what,
+                                 [&](std::string_view key, JsonValue& value) -> Result<void> {
+                                   const Text* text = platform::MatchMember<Text>(texts, key);
+                                   if (text == nullptr) return {};
+                                   return platform::ReadText(value, text->field(c), text->key);
+                                 });
+}
+
+constexpr std::array<JsonMember<Config>, 2> kEmail{{
+    {"SMTP", [](JsonValue& value, Config& c,
+                std::string_view key) { return ReadTexts(value, kSMTP, c, key); }},
+    {kFrom.key,
+     [](JsonValue& value, Config& c, std::string_view key) {
+       return platform::ReadText(value, kFrom.field(c), key);
+     }},
+}};
+
+constexpr std::array<JsonMember<Config>, 3> kSections{{
+    {"email", [](JsonValue& value, Config& c,
+                 std::string_view key) { return platform::ReadObject(value, c, kEmail, key); }},
+    {"pdf", [](JsonValue& value, Config& c,
+               std::string_view key) { return ReadTexts(value, kPDF, c, key); }},
+    {"gitea", [](JsonValue& value, Config& c,
+                 std::string_view key) { return ReadTexts(value, kGitea, c, key); }},
+}};
+
+// The whole file, or nothing when there is none.
+Result<std::optional<std::string>> ReadFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return platform::fail(fmt::format("open {}: {}", path, std::strerror(errno)));
+  }
+  std::string text;
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return platform::fail(fmt::format("read {}: {}", path, std::strerror(error)));
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// Only the first value counts; a file without one fails with "EOF". No
+// error text quotes the file beyond one character.
+Result<void> Decode(std::string text, Config& c) {
+  platform::StringReader in(std::move(text));
+  return platform::ReadFirstJSON(
+      in, [&](JsonValue& file) { return platform::ReadObject(file, c, kSections, "the file"); });
+}
+
+void Override(const Text& text, Config& c) {
+  const char* value = std::getenv(text.env);
+  if (value != nullptr && *value != '\0') text.field(c) = value;
+}
+
+}  // namespace
+
+std::optional<std::string> UserConfigDir() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
+    if (*xdg != '/') return std::nullopt;
+    return xdg;
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return std::string(home) + "/.config";
+  }
+  return std::nullopt;
+}
+
+std::string FilePath(std::string_view dir) {
+  return platform::CleanPath(std::string(dir) + "/hourbook/config.json");
+}
+
+Result<Config> Load(const std::string& path) {
+  Config c;
+  auto text = HB_TRY(ReadFile(path));
+  if (text) HB_TRY(Decode(std::move(*text), c));
+  for (const Text& t : kSMTP) Override(t, c);
+  Override(kFrom, c);
+  for (const Text& t : kPDF) Override(t, c);
+  for (const Text& t : kGitea) Override(t, c);
+  return c;
+}
+
+}  // namespace app::config

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <any>
+#include <array>
+#include <string>
+
+#include "app/commands.hpp"
+#include "app/questionnaire.hpp"
+#include "invoice/request.hpp"
+#include "platform/flags.hpp"
+
+namespace app {
+
+// The options of the create command.
+struct createFlags {
+  bool Email = false;
+  std::string Output;
+
+  static constexpr std::array<platform::OptionField<createFlags>, 2> kOptions{{
+      {.name = "email", .help = "send invoice by email", .member = &createFlags::Email},
+      {.name = "o", .help = "output file", .member = &createFlags::Output},
+  }};
+};
+
+// Reads the request file named by the first argument. Reports why and gives
+// status 1 when there is none, it cannot be opened, or it holds no request.
+OrExit<invoice::Request> parseRequest(Arguments arguments);
+
+// The create command: turns a request file into a PDF invoice.
+ExitStatus create(Arguments arguments, std::any& config);
+
+}  // namespace app

@@ -1,0 +1,148 @@
+#include "app/questionnaire.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "app/ask/ask.hpp"
+#include "app/ask/duration.hpp"
+#include "app/ask/number.hpp"
+#include "invoice/request.hpp"
+#include "platform/fatal.hpp"
+#include "platform/jsonbind.hpp"
+#include "platform/jsonwrite.hpp"
+#include "qrbill/rules.hpp"
+
+namespace app {
+
+namespace {
+
+using platform::JsonMember;
+using platform::JsonValue;
+using platform::ReadMember;
+using platform::Result;
+
+// A payment field's checks beyond the prompt's byte bounds: at most max
+// characters, in the QR bill's character set.
+ask::Check<std::string> OnQRBill(size_t max) {
+  return [max](const std::string& value) -> std::string {
+    if (qrbill::CharacterCount(value) > max) return ask::TooLong(static_cast<int>(max));
+    const auto ok = qrbill::CheckCharacters(value);
+    return ok ? "" : ok.error().message;
+  };
+}
+
+const ask::Check<std::string> kCountryCode = [](const std::string& value) {
+  return std::string(
+      qrbill::CheckCountry(value) ? "" : "please enter a two-letter country code such as CH");
+};
+
+const ask::Check<std::string> kAccount = [](const std::string& value) {
+  const auto ok = qrbill::CheckIBAN(value);
+  return ok ? "" : ok.error().message;
+};
+
+// The questions about a party, in the order asked of the creditor and the
+// debtor; role begins each question, number is the house number's wording.
+// Every answer but the contact passes the QR bill's rules.
+platform::Result<void> AskParty(ask::Console& console, std::string_view role,
+                                std::string_view number, qrbill::Party& party) {
+  const auto text = [&](std::string_view question, std::string& field,
+                        ask::Checks<std::string> checks = {}) -> platform::Result<void> {
+    field = HB_TRY(
+        ask::String(console, fmt::format("{} {}", role, question), 1, -1, std::move(checks)));
+    return {};
+  };
+  HB_TRY(
+      text("Name (first & last name or company)", party.Name, {OnQRBill(qrbill::kMaxNameLength)}));
+  HB_TRY(text("Contact (if for company: Contact person)", party.Contact));
+  HB_TRY(text("Country", party.Address.Country, {kCountryCode}));
+  HB_TRY(text("City", party.Address.Place, {OnQRBill(qrbill::kMaxPlaceLength)}));
+  HB_TRY(text("postcode", party.Address.ZIPCode, {OnQRBill(qrbill::kMaxZIPCodeLength)}));
+  HB_TRY(text("Street", party.Address.Street, {OnQRBill(qrbill::kMaxStreetLength)}));
+  return text(number, party.Address.Number, {OnQRBill(qrbill::kMaxNumberLength)});
+}
+
+// The questionnaire; fails when the input ends before it is finished.
+platform::Result<invoice::Request> AskRequest(ask::Console& console) {
+  using namespace std::chrono_literals;
+  invoice::Request r;
+  r.Repos = HB_TRY(ask::StringSlice(console, "Please list your repositories", 1, -1, 1, -1));
+  HB_TRY(AskParty(console, "Creditor", "house number", r.Creditor));
+  r.Creditor.IBAN = HB_TRY(
+      ask::String(console, "Creditor IBAN like: CH93 0076 2011 6238 5295 7", 26, 26, {kAccount}));
+  if (HB_TRY(ask::Boolean(console, "Do you want to specify a debtor", true))) {
+    HB_TRY(AskParty(console, "Debtor", "Number", r.Debtor.emplace()));
+    r.MailTo = HB_TRY(ask::String(console, "Debtor mail address (leave empty to omit)", 0, -1));
+  }
+  r.DurationThreshold =
+      HB_TRY(ask::Duration(console, "Minimum duration for a issue to be billed", 0ns, -1ns));
+  // A rate that is not finite has no JSON form.
+  const ask::Check<double> finite = [](const double& rate) {
+    return std::string(std::isfinite(rate) ? "" : "please enter a number");
+  };
+  r.HourlyRate = HB_TRY(ask::Float64(console, "Price per hour in CHF", 0, -1, {finite}));
+  return r;
+}
+
+// Creates or truncates the file (0666 less the umask) and writes the text;
+// the error is the message for the user.
+platform::Result<void> WriteFile(const std::string& name, std::string_view text) {
+  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return platform::fail(
+        fmt::format("can't open file: {} open {}: {}", name, name, std::strerror(errno)));
+  }
+  const auto failed = [&] {
+    return platform::fail(
+        fmt::format("can't write file: {} write {}: {}", name, name, std::strerror(errno)));
+  };
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      auto error = failed();
+      ::close(fd);
+      return error;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::close(fd) != 0) return failed();
+  return {};
+}
+
+}  // namespace
+
+ExitStatus request(Arguments arguments, std::any&) {
+  if (arguments.empty()) {
+    fmt::print("please specify output file\n");
+    return ExitStatus{0};
+  }
+  ask::Console console(std::cin, std::cout);
+  auto answers = AskRequest(console);
+  if (!answers) {
+    platform::WriteFatalLine(fmt::format("questionnaire not finished: {}; no file was written",
+                                         answers.error().message));
+    return ExitStatus{1};
+  }
+  const std::string text = invoice::ToJSON(*answers);
+  if (text.empty()) {
+    platform::WriteFatalLine("the request has no JSON form: its rate is not a finite number");
+    return ExitStatus{1};
+  }
+  if (auto written = WriteFile(arguments.front(), text); !written) {
+    fmt::print("{}", written.error().message);
+    return ExitStatus{1};
+  }
+  return ExitStatus{0};
+}
+
+}  // namespace app

@@ -1,0 +1,54 @@
+#include "convert/gotenberg.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "platform/http.hpp"
+
+namespace convert {
+
+namespace {
+
+constexpr std::string_view kRoute = "/forms/chromium/convert/html";
+
+// Sizes in inches with six decimals, as the server reads them: "8.270000in".
+std::string Inches(double value) { return fmt::format("{:.6f}in", value); }
+
+}  // namespace
+
+platform::Result<Service> New(std::string hostname) {
+  if (hostname.empty()) return platform::fail("empty hostname");
+  return Service(std::move(hostname));
+}
+
+platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(std::string html) const {
+  if (html.empty()) return platform::fail("index.html: empty content passed");
+  platform::HttpRequest request{.Method = "POST", .URL = hostname_ + std::string(kRoute)};
+  if (auto parsed = platform::CheckURL(request.URL); !parsed) {
+    return platform::wrap("creating request", parsed.error());
+  }
+  // libcurl would call the file text/html after its name; the server wants it as given.
+  request.Form = {
+      {.Name = "files", .FileName = "index.html", .ContentType = "application/octet-stream"},
+      {.Name = "paperWidth", .Data = Inches(8.27)},
+      {.Name = "paperHeight", .Data = Inches(11.7)},
+      {.Name = "marginTop", .Data = Inches(0)},
+      {.Name = "marginBottom", .Data = Inches(0)},
+      {.Name = "marginLeft", .Data = Inches(0)},
+      {.Name = "marginRight", .Data = Inches(0)},
+      {.Name = "skipNetworkIdleEvent", .Data = "true"},
+      {.Name = "emulatedMediaType", .Data = "print"},
+  };
+  // The document goes in afterwards, as the elements of a braced list are copied.
+  request.Form.front().Data = std::move(html);
+  auto answer = platform::Open(std::move(request));
+  if (!answer) return platform::wrap("request sending failed", answer.error());
+  if (answer->Status != 200) {
+    // The body goes with the answer, unread.
+    return platform::fail(fmt::format("resulting file could not be generated: {}", answer->Status));
+  }
+  return std::move(answer->Body);
+}
+
+}  // namespace convert

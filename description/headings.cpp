@@ -1,0 +1,63 @@
+#include "description/headings.hpp"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+
+#include "platform/ascii.hpp"
+#include "platform/utf8.hpp"
+
+namespace description {
+
+int shiftedLevel(int level, int offset) {
+  return static_cast<int>(std::clamp(static_cast<long>(level) + offset, 1L, 6L));
+}
+
+std::string headingID(std::string_view text) {
+  std::string id;
+  bool separated = false;
+  while (!text.empty()) {
+    const platform::Rune r = platform::DecodeRune(text);
+    text.remove_prefix(r.size == 0 ? 1 : r.size);
+    const auto cp = static_cast<utf8proc_int32_t>(r.value);
+    utf8proc_category_t category = r.size == 0 ? UTF8PROC_CATEGORY_CN : utf8proc_category(cp);
+    bool keep = (category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_LO) ||
+                category == UTF8PROC_CATEGORY_ND;
+    if (!keep) {
+      separated = true;
+      continue;
+    }
+    if (separated && !id.empty()) id += '-';
+    separated = false;
+    platform::AppendRune(id, static_cast<char32_t>(utf8proc_tolower(cp)));
+  }
+  return id.empty() ? "empty" : id;
+}
+
+std::optional<ExplicitID> explicitID(std::string_view text) {
+  while (!text.empty() && platform::IsASCIISpace(text.back())) text.remove_suffix(1);
+  size_t open = text.rfind("{#");
+  if (!text.ends_with('}') || open == std::string_view::npos) return std::nullopt;
+  std::string_view name = text.substr(open + 2, text.size() - open - 3);
+  if (name.empty() || name.find_first_of(" \t{}") != std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(0, open);
+  while (!rest.empty() && platform::IsASCIISpace(rest.back())) rest.remove_suffix(1);
+  return ExplicitID{name, rest};
+}
+
+std::string HeadingIDs::automatic(std::string_view text) {
+  std::string id = headingID(text);
+  if (taken_.insert(id).second) return id;
+  // Ids only ever join the set, so a suffix found taken stays taken and the
+  // next search for the same identifier goes on from the last one found.
+  size_t& n = next_.try_emplace(id, 1).first->second;
+  std::string candidate;
+  do {
+    candidate = id;
+    candidate += '-';
+    candidate += std::to_string(n++);
+  } while (!taken_.insert(candidate).second);
+  return candidate;
+}
+
+}  // namespace description

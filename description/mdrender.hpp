@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace description {
+
+// The markup of task-list checkboxes, which the writer lets through as its own.
+inline constexpr std::string_view kCheckedBox = R"(<input type="checkbox" checked disabled>)";
+inline constexpr std::string_view kUncheckedBox = R"(<input type="checkbox" disabled>)";
+
+// A rendered description. `sanitized` is true when sanitizeHTML would return
+// `html` unchanged; output.hpp explains when the writer can tell.
+struct Fragment {
+  std::string html;
+  bool sanitized = false;
+};
+
+// Options of the writer. `allowlist`: leave out of its own markup what the
+// allowlist of sanitizeHTML would remove (a link to another target becomes its
+// text; an image from another source and a link's title are dropped).
+// `headingOffset`: heading levels shifted as offsetHTags shifts them.
+struct Writing {
+  bool allowlist = false;
+  int headingOffset = 0;
+};
+
+// Parses Markdown whose lines end in "\n" with md4c (tables, strikethrough,
+// math spans) and writes the HTML fragment of issue descriptions: heading
+// identifiers, target="_blank" on outside links, typography in running text,
+// definition lists, no emphasis inside words, bare addresses made links, no
+// blank line needed before a block, raw HTML passed through.
+Fragment renderMarkdown(std::string_view markdown, Writing writing = {});
+
+}  // namespace description

@@ -1,0 +1,87 @@
+#include "invoice/request.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "platform/jsonbind.hpp"
+#include "platform/jsonwrite.hpp"
+
+namespace invoice {
+
+namespace {
+
+using platform::JsonMember;
+using platform::JsonValue;
+using platform::ReadMember;
+using platform::Result;
+
+constexpr std::array<JsonMember<Request>, 6> kRequestMembers{{
+    {"Repos", ReadMember<&Request::Repos>},
+    {"Creditor", [](JsonValue& value, Request& r,
+                    std::string_view key) { return qrbill::ReadJSON(value, r.Creditor, key); }},
+    {"Debtor",
+     [](JsonValue& value, Request& r, std::string_view key) {
+       return platform::ReadOptional(value, r.Debtor, [&](JsonValue& v, qrbill::Party& e) {
+         return qrbill::ReadJSON(v, e, key);
+       });
+     }},
+    {"MailTo", ReadMember<&Request::MailTo>},
+    {"DurationThreshold",
+     [](JsonValue& value, Request& r, std::string_view key) -> Result<void> {
+       int64_t nanoseconds = r.DurationThreshold.count();
+       HB_TRY(platform::ReadInteger(value, nanoseconds, key));
+       r.DurationThreshold = platform::Duration{nanoseconds};
+       return {};
+     }},
+    {"HourlyRate", ReadMember<&Request::HourlyRate>},
+}};
+
+}  // namespace
+
+platform::Result<std::vector<Repo>> Request::GetRepos() const {
+  std::vector<Repo> repos;
+  repos.reserve(Repos.size());
+  for (size_t i = 0; i < Repos.size(); ++i) {
+    const std::string& entry = Repos[i];
+    const auto slash = entry.find('/');
+    if (slash == std::string::npos || entry.find('/', slash + 1) != std::string::npos) {
+      return platform::fail(
+          fmt::format("cannot read body: repo with index {} does not split into 2 parts", i));
+    }
+    repos.push_back({.Owner = entry.substr(0, slash), .Name = entry.substr(slash + 1)});
+  }
+  return repos;
+}
+
+std::string ToJSON(const Request& r) {
+  platform::JsonWriter out;
+  out.BeginObject();
+  out.Key("Repos").BeginArray();
+  for (const auto& repo : r.Repos) out.String(repo);
+  out.EndArray();
+  out.Key("Creditor");
+  qrbill::WriteJSON(out, r.Creditor);
+  out.Key("Debtor");
+  if (r.Debtor) {
+    qrbill::WriteJSON(out, *r.Debtor);
+  } else {
+    out.Null();
+  }
+  out.Key("MailTo").String(r.MailTo);
+  out.Key("DurationThreshold").Integer(r.DurationThreshold.count());
+  out.Key("HourlyRate").Number(r.HourlyRate);
+  out.EndObject();
+  if (!out.ok()) return {};
+  return out.text() + "\n";
+}
+
+platform::Result<Request> FromJSON(platform::Reader& in) {
+  Request r;
+  HB_TRY(platform::ReadFirstJSON(in, [&](JsonValue& value) {
+    return platform::ReadObject(value, r, kRequestMembers, "the file");
+  }));
+  return r;
+}
+
+}  // namespace invoice

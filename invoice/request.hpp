@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/error.hpp"
+#include "platform/reader.hpp"
+#include "platform/timepoint.hpp"
+#include "qrbill/party.hpp"
+
+namespace invoice {
+
+// A repository on the tracker, named by its owner and its name.
+struct Repo {
+  std::string Owner;  // user or organisation
+  std::string Name;   // repository name ("repo")
+
+  friend bool operator==(const Repo&, const Repo&) = default;
+};
+
+// What one invoice is to bill: the request file's content.
+struct Request {
+  std::vector<std::string> Repos;  // "owner/repo" entries
+  qrbill::Party Creditor;
+  std::optional<qrbill::Party> Debtor;
+  std::string MailTo;
+  platform::Duration DurationThreshold{0};
+  double HourlyRate = 0;
+
+  // The repository pairs of Repos, in order; fails on an entry that does
+  // not split into exactly two parts at its slashes.
+  platform::Result<std::vector<Repo>> GetRepos() const;
+};
+
+// One line of compact JSON and a line end; empty when the request has no
+// JSON form (a rate that is not a finite number).
+std::string ToJSON(const Request& request);
+
+// Reads the first JSON value of the source into a zero-valued request.
+platform::Result<Request> FromJSON(platform::Reader& in);
+
+}  // namespace invoice

@@ -1,0 +1,194 @@
+#include "invoice/request.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace invoice {
+namespace {
+
+using namespace std::chrono_literals;
+
+Request Sample() {
+  Request r;
+  r.Repos = {"acme/website", "acme/api"};
+  r.Creditor = {.Name = "Muster & Co",
+                .Address = {.Street = "Bahnhofstrasse",
+                            .Number = "1",
+                            .ZIPCode = "8001",
+                            .Place = "Zürich",
+                            .Country = "CH"},
+                .Contact = "Anna Muster",
+                .IBAN = "CH93 0076 2011 6238 5295 7"};
+  r.Debtor = qrbill::Party{.Name = "Kunde AG", .Address = {}, .Contact = "", .IBAN = ""};
+  r.DurationThreshold = 90min;
+  r.HourlyRate = 87.5;
+  return r;
+}
+
+platform::Result<Request> Read(const std::string& text) {
+  platform::StringReader in(text);
+  return FromJSON(in);
+}
+
+TEST(RequestFileTest, WritesOneCompactLineInKeyOrder) {
+  EXPECT_EQ(ToJSON(Sample()),
+            R"({"Repos":["acme/website","acme/api"],"Creditor":{"name":"Muster \u0026 Co",)"
+            R"("Address":{"street":"Bahnhofstrasse","number":"1","zipCode":"8001",)"
+            R"("place":"Zürich","country":"CH"},"contact":"Anna Muster",)"
+            R"("iban":"CH93 0076 2011 6238 5295 7"},"Debtor":{"name":"Kunde AG",)"
+            R"("Address":{"street":"","number":"","zipCode":"","place":"","country":""},)"
+            R"("contact":""},"MailTo":"","DurationThreshold":5400000000000,"HourlyRate":87.5})"
+            "\n");
+
+  Request empty;
+  EXPECT_EQ(ToJSON(empty),
+            R"({"Repos":[],"Creditor":{"name":"","Address":{"street":"","number":"",)"
+            R"("zipCode":"","place":"","country":""},"contact":""},"Debtor":null,)"
+            R"("MailTo":"","DurationThreshold":0,"HourlyRate":0})"
+            "\n");
+
+  Request unwritable = Sample();
+  unwritable.HourlyRate = std::nan("");
+  EXPECT_EQ(ToJSON(unwritable), "");
+}
+
+TEST(RequestFileTest, ReadsBackWhatItWrites) {
+  const Request sample = Sample();
+  auto read = Read(ToJSON(sample));
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(read->Repos, sample.Repos);
+  EXPECT_EQ(read->Creditor, sample.Creditor);
+  EXPECT_EQ(read->Debtor, sample.Debtor);
+  EXPECT_EQ(read->DurationThreshold, 90min);
+  EXPECT_EQ(read->HourlyRate, 87.5);
+}
+
+TEST(RequestFileTest, ReadingRules) {
+  // Lower-case keys, unknown keys, a later repeated key, null values, trailing text.
+  auto read = Read(R"({"repos":["a/b"],"creditor":{"NAME":"C","address":{"ZIPCODE":"3000"}},)"
+                   R"("debtor":{"name":"D"},"mailto":"d@example.com","durationthreshold":60,)"
+                   R"("hourlyrate":120,"extra":{"x":1},"MailTo":"e@example.com","Repos":null})"
+                   " and then anything");
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(read->Repos, std::vector<std::string>{"a/b"});
+  EXPECT_EQ(read->Creditor.Name, "C");
+  EXPECT_EQ(read->Creditor.Address.ZIPCode, "3000");
+  ASSERT_TRUE(read->Debtor);
+  EXPECT_EQ(read->Debtor->Name, "D");
+  EXPECT_EQ(read->MailTo, "e@example.com");
+  EXPECT_EQ(read->DurationThreshold, 60ns);
+  EXPECT_EQ(read->HourlyRate, 120);
+
+  auto no_debtor = Read(R"({"Debtor":{"name":"D"},"Debtor":null,"Creditor":{}})");
+  ASSERT_TRUE(no_debtor);
+  EXPECT_FALSE(no_debtor->Debtor);
+  EXPECT_EQ(no_debtor->Creditor, qrbill::Party{});
+}
+
+TEST(RequestFileTest, RepeatedKeysAreReadOverWhatCameBefore) {
+  using qrbill::Address;
+  using qrbill::Party;
+  struct Case {
+    const char* name;
+    std::string text;
+    Party creditor;
+    std::optional<Party> debtor;
+    std::string mail_to;
+  };
+  const Case cases[] = {
+      {"party repeated exactly",
+       R"({"Creditor":{"name":"A","contact":"C"},"Creditor":{"name":"B"}})",
+       {.Name = "B", .Address = {}, .Contact = "C", .IBAN = ""},
+       std::nullopt,
+       ""},
+      {"party in another case",
+       R"({"Creditor":{"name":"A","contact":"C"},"creditor":{"name":"B"}})",
+       {.Name = "B", .Address = {}, .Contact = "C", .IBAN = ""},
+       std::nullopt,
+       ""},
+      {"address repeated exactly",
+       R"({"Creditor":{"Address":{"street":"S","place":"P"},"Address":{"street":"T"}}})",
+       {.Name = "",
+        .Address = {.Street = "T", .Number = "", .ZIPCode = "", .Place = "P", .Country = ""},
+        .Contact = "",
+        .IBAN = ""},
+       std::nullopt,
+       ""},
+      {"address field repeated",
+       R"({"Creditor":{"Address":{"place":"P","PLACE":"Q","place":"R"}}})",
+       {.Name = "",
+        .Address = {.Street = "", .Number = "", .ZIPCode = "", .Place = "R", .Country = ""},
+        .Contact = "",
+        .IBAN = ""},
+       std::nullopt,
+       ""},
+      {"debtor repeated, then dropped, then given again",
+       R"({"Debtor":{"name":"D","iban":"I"},"Debtor":{"contact":"K"}})",
+       {},
+       Party{.Name = "D", .Address = {}, .Contact = "K", .IBAN = "I"},
+       ""},
+      {"debtor dropped and given again",
+       R"({"Debtor":{"name":"D"},"Debtor":null,"Debtor":{"contact":"K"}})",
+       {},
+       Party{.Name = "", .Address = {}, .Contact = "K", .IBAN = ""},
+       ""},
+      {"three spellings, the last wins",
+       R"({"MailTo":"a","mailto":"b","MailTo":"c"})",
+       {},
+       std::nullopt,
+       "c"},
+  };
+  for (const auto& c : cases) {
+    auto read = Read(c.text);
+    ASSERT_TRUE(read) << c.name << ": " << read.error().message;
+    EXPECT_EQ(read->Creditor, c.creditor) << c.name;
+    EXPECT_EQ(read->Debtor, c.debtor) << c.name;
+    EXPECT_EQ(read->MailTo, c.mail_to) << c.name;
+  }
+}
+
+TEST(RequestFileTest, RefusesWhatIsNoRequest) {
+  const char* cases[] = {
+      "",
+      "[1,2]",
+      R"({"DurationThreshold":"1h"})",
+      R"({"HourlyRate":"120"})",
+      R"({"Repos":"acme/web"})",
+      R"({"Creditor":{"name":5}})",
+      R"({"Creditor":{"Address":"Bahnhofstrasse 1"}})",
+  };
+  for (const char* text : cases) EXPECT_FALSE(Read(text)) << text;
+}
+
+TEST(RequestFileTest, GetRepos) {
+  struct Case {
+    std::vector<std::string> repos;
+    std::vector<invoice::Repo> pairs;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"acme/website"}, {{"acme", "website"}}, ""},
+      {{"acme/"}, {{"acme", ""}}, ""},
+      {{"/x", " a / b "}, {{"", "x"}, {" a ", " b "}}, ""},
+      {{}, {}, ""},
+      {{"acme/web/site"}, {}, "cannot read body: repo with index 0 does not split into 2 parts"},
+      {{"acme"}, {}, "cannot read body: repo with index 0 does not split into 2 parts"},
+      {{"acme/a", "acme-b"}, {}, "cannot read body: repo with index 1 does not split into 2 parts"},
+  };
+  for (const auto& c : cases) {
+    Request r;
+    r.Repos = c.repos;
+    auto pairs = r.GetRepos();
+    if (c.error.empty()) {
+      ASSERT_TRUE(pairs) << pairs.error().message;
+      EXPECT_EQ(*pairs, c.pairs);
+    } else {
+      ASSERT_FALSE(pairs);
+      EXPECT_EQ(pairs.error().message, c.error);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace invoice

@@ -1,0 +1,263 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "invoice/window.hpp"
+
+namespace invoice {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Zurich's rules, written out so that no zone database is needed.
+class LocalZone : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* tz = getenv("TZ")) saved_ = tz;
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (saved_) {
+      setenv("TZ", saved_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// A local date and time.
+platform::Time Local(int year, int month, int day, int hour, int minute, int second = 0) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return platform::InLocal(
+      {.instant = std::chrono::sys_seconds(std::chrono::seconds(std::mktime(&tm)))});
+}
+
+using Listing = platform::Result<std::vector<std::optional<tracker::Issue>>>;
+
+struct Call {
+  std::string owner;
+  std::string repo;
+  tracker::ListIssueOptions options;
+};
+
+class FakeTracker final : public giteaClient {
+ public:
+  Listing ListRepoIssues(std::string_view owner, std::string_view repo,
+                         const tracker::ListIssueOptions& options) override {
+    calls.push_back({std::string(owner), std::string(repo), options});
+    const auto it = answers.find(std::string(owner) + "/" + std::string(repo));
+    if (it == answers.end()) return platform::fail("The target couldn't be found.");
+    return it->second;
+  }
+
+  std::map<std::string, Listing> answers;  // "owner/repo"
+  std::vector<Call> calls;
+};
+
+class FakeConverter final : public pdfGenerator {
+ public:
+  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) override {
+    documents.push_back(std::move(html));
+    if (failure) return platform::fail(*failure);
+    return std::make_unique<platform::StringReader>("%PDF-1.7 converted");
+  }
+
+  std::optional<std::string> failure;
+  std::vector<std::string> documents;
+};
+
+tracker::Issue Closed(int64_t index, std::string repo, std::optional<platform::Time> closed,
+                      const std::string& duration = "1h") {
+  return {.Index = index,
+          .Title = "Issue " + std::to_string(index),
+          .Body = duration.empty() ? "No block" : "```info\nduration: " + duration + "\n```\n",
+          .Closed = closed,
+          .Repository = tracker::Repository{std::move(repo)}};
+}
+
+qrbill::Party Creditor() {
+  qrbill::Party creditor;
+  creditor.Name = "Muster GmbH";
+  creditor.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
+  creditor.IBAN = "CH93 0076 2011 6238 5295 7";
+  return creditor;
+}
+
+std::vector<std::string> Shorthands(const invoice::Report& r) {
+  std::vector<std::string> out;
+  for (const auto& issue : r.Issues) out.push_back(issue.Shorthand());
+  return out;
+}
+
+class Invoice : public LocalZone {
+ protected:
+  void SetUp() override {
+    LocalZone::SetUp();
+    // Monday 31 March 2025, 10:00 summer time; the window opens on 3 March, 10:00 winter time.
+    now = Local(2025, 3, 31, 10, 0);
+    since = Local(2025, 3, 3, 10, 0);
+  }
+
+  platform::Time now;
+  platform::Time since;
+  FakeTracker tracker;
+  FakeConverter converter;
+  Service service = New(tracker, converter, [this] { return now; });
+};
+
+TEST(Filter, KeepsWhatHoldsInOrderAndLeavesAGivenListAlone) {
+  const auto even = [](const std::string& s) { return s.size() % 2 == 0; };
+  const std::vector<std::string> words = {"ab", "abc", "abcd", "", "x"};
+  EXPECT_THAT(filter(words, even), ElementsAre("ab", "abcd", ""));
+  EXPECT_THAT(words, ElementsAre("ab", "abc", "abcd", "", "x"));
+  auto handedOver = words;
+  EXPECT_THAT(filter(std::move(handedOver), even), ElementsAre("ab", "abcd", ""));
+}
+
+TEST_F(LocalZone, MonthBeforeOnTheLocalCalendar) {
+  struct Case {
+    const char* name;
+    platform::Time now;
+    platform::Time since;
+  };
+  const Case cases[] = {
+      {"31 March, common year", Local(2025, 3, 31, 10, 0), Local(2025, 3, 3, 10, 0)},
+      {"31 March, leap year", Local(2024, 3, 31, 10, 0), Local(2024, 3, 2, 10, 0)},
+      {"31 May", Local(2025, 5, 31, 23, 59, 59), Local(2025, 5, 1, 23, 59, 59)},
+      {"15 January", Local(2025, 1, 15, 8, 30), Local(2024, 12, 15, 8, 30)},
+      {"across the change to summer time", Local(2025, 4, 15, 12, 0), Local(2025, 3, 15, 12, 0)},
+      {"across the change to winter time", Local(2025, 11, 2, 1, 0), Local(2025, 10, 2, 1, 0)},
+  };
+  for (const Case& c : cases) {
+    const platform::Time got = monthBefore(c.now);
+    EXPECT_EQ(got.instant, c.since.instant) << c.name << ": " << platform::FormatRFC3339(got);
+    EXPECT_EQ(got.offset, c.since.offset) << c.name;
+  }
+  platform::Time fraction = Local(2025, 3, 31, 10, 0);
+  fraction.instant += 123456789ns;
+  EXPECT_EQ(monthBefore(fraction).instant, Local(2025, 3, 3, 10, 0).instant + 123456789ns);
+}
+
+TEST_F(Invoice, ListsEachRepositoryInOrderAndConvertsTheReport) {
+  tracker.answers["acme/api"] = std::vector<std::optional<tracker::Issue>>{
+      Closed(2, "api", Local(2025, 3, 20, 9, 0)), Closed(1, "api", Local(2025, 3, 10, 9, 0))};
+  tracker.answers["acme/web"] = std::vector<std::optional<tracker::Issue>>{
+      Closed(7, "web", Local(2025, 3, 30, 9, 0), "30min")};
+  qrbill::Party debtor;
+  debtor.Name = "Kunde AG";
+  debtor.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
+  const Repo repos[] = {{"acme", "api"}, {"acme", "web"}};
+
+  auto generated = service.Generate(Creditor(), &debtor, 15min, 100, repos);
+  ASSERT_TRUE(generated) << generated.error().message;
+
+  ASSERT_EQ(tracker.calls.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const Call& call = tracker.calls[i];
+    EXPECT_EQ(call.owner, "acme");
+    EXPECT_EQ(call.repo, repos[i].Name);
+    EXPECT_EQ(call.options.PageSize, 99999);
+    EXPECT_EQ(call.options.State, "closed");
+    EXPECT_EQ(call.options.Since, since);
+    EXPECT_EQ(call.options.Before, now);
+  }
+  const invoice::Report& r = generated->Report;
+  EXPECT_THAT(Shorthands(r), ElementsAre("API-2", "API-1", "WEB-7"));
+  EXPECT_EQ(r.TotalDuration(), 2h + 30min);
+  EXPECT_EQ(r.Date, now);
+  EXPECT_EQ(r.Debtor, &debtor);
+  EXPECT_EQ(r.Creditor.Name, "Muster GmbH");
+  ASSERT_EQ(converter.documents.size(), 1u);
+  EXPECT_THAT(converter.documents[0], HasSubstr("Kunde AG"));
+  EXPECT_EQ(platform::ReadAll(*generated->Document).value(), "%PDF-1.7 converted");
+}
+
+TEST_F(Invoice, BillsWhatClosedInTheWindowAndReachesTheMinimum) {
+  struct Case {
+    const char* name;
+    std::optional<tracker::Issue> issue;
+    platform::Duration minimum;
+    bool billed;
+  };
+  const Case cases[] = {
+      {"closed exactly a month ago", Closed(1, "api", since), 0min, false},
+      {"closed a second later", Closed(1, "api", {{since.instant + 1s, since.offset}}), 0min, true},
+      {"closed on 2 March", Closed(1, "api", Local(2025, 3, 2, 10, 0)), 0min, false},
+      {"closed in another offset", Closed(1, "api", platform::InUTC(Local(2025, 3, 30, 1, 0))),
+       0min, true},
+      {"no closing time", Closed(1, "api", std::nullopt, "8h"), 0min, false},
+      {"absent entry", std::nullopt, 0min, false},
+      {"minimum 0 without an info block", Closed(1, "api", now, ""), 0min, true},
+      {"below the minimum", Closed(1, "api", now, "10min"), 15min, false},
+      {"at the minimum", Closed(1, "api", now, "15min"), 15min, true},
+  };
+  for (const Case& c : cases) {
+    tracker.answers["acme/api"] = std::vector<std::optional<tracker::Issue>>{c.issue};
+    const Repo repos[] = {{"acme", "api"}};
+    const auto generated = service.Generate(Creditor(), nullptr, c.minimum, 100, repos);
+    ASSERT_TRUE(generated) << c.name << ": " << generated.error().message;
+    EXPECT_EQ(generated->Report.Issues.size(), c.billed ? 1u : 0u) << c.name;
+  }
+}
+
+TEST_F(Invoice, AFailingRepositoryFailsTheWholeInvoice) {
+  tracker.answers["acme/api"] =
+      std::vector<std::optional<tracker::Issue>>{Closed(1, "api", Local(2025, 3, 20, 9, 0))};
+  tracker.answers["acme/web"] = platform::fail("invalid username, password or token");
+  tracker.answers["acme/docs"] = std::vector<std::optional<tracker::Issue>>{};
+  const Repo repos[] = {{"acme", "api"}, {"acme", "web"}, {"acme", "docs"}};
+
+  const auto generated = service.Generate(Creditor(), nullptr, 0min, 100, repos);
+  ASSERT_FALSE(generated);
+  EXPECT_EQ(generated.error().message, "invalid username, password or token");
+  EXPECT_EQ(tracker.calls.size(), 2u);
+  EXPECT_TRUE(converter.documents.empty());
+}
+
+TEST_F(Invoice, NoRepositoriesStillRendersAndConvertsAnEmptyInvoice) {
+  const auto generated = service.Generate(Creditor(), nullptr, 0min, 100, {});
+  ASSERT_TRUE(generated) << generated.error().message;
+  EXPECT_TRUE(tracker.calls.empty());
+  EXPECT_TRUE(generated->Report.Issues.empty());
+  EXPECT_EQ(generated->Report.TotalDuration(), 0min);
+  EXPECT_EQ(converter.documents.size(), 1u);
+  EXPECT_NE(generated->Document, nullptr);
+}
+
+TEST_F(Invoice, RenderingAndConversionErrorsAreReturnedUnchanged) {
+  converter.failure = "resulting file could not be generated: 503";
+  auto conversion = service.Generate(Creditor(), nullptr, 0min, 100, {});
+  ASSERT_FALSE(conversion);
+  EXPECT_EQ(conversion.error().message, "resulting file could not be generated: 503");
+
+  converter.documents.clear();
+  qrbill::Party unfit = Creditor();
+  unfit.Name = std::string(3000, 'x');  // the QR bill refuses it before rendering
+  const auto rendering = service.Generate(unfit, nullptr, 0min, 100, {});
+  ASSERT_FALSE(rendering);
+  EXPECT_EQ(rendering.error().message,
+            "invalid payment data: creditor: name: longer than 70 characters (3000)");
+  EXPECT_TRUE(converter.documents.empty());
+}
+
+}  // namespace
+}  // namespace invoice

@@ -1,0 +1,298 @@
+#include "qrbill/bill.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "tests/support/payload.hpp"
+
+namespace qrbill {
+namespace {
+
+using namespace std::chrono;
+
+// 2025-03-14 09:26:53.123456789 UTC with the random bytes 0x12 0x34: the
+// references are 20 25031 40926 53123 45678 96601 and RF34 2503 1409 2653 1234 5666 0.
+const ReferenceSource kFixedSource{
+    .clock =
+        [] {
+          return platform::Time{sys_days{2025y / March / 14} + 9h + 26min + 53s + 123456789ns, 0s};
+        },
+    .random =
+        [] {
+          return std::array<std::uint8_t, 2>{0x12, 0x34};
+        },
+};
+
+const qrbill::Party kCreditor{
+    .Name = "Muster & Söhne <GmbH>",
+    .Address = {.Street = "Bahnhofstrasse",
+                .Number = "1",
+                .ZIPCode = "8001",
+                .Place = "Zürich",
+                .Country = "CH"},
+    .Contact = "info@muster.example",
+    .IBAN = "CH93 0076 2011 6238 5295 7",
+};
+
+const qrbill::Party kDebtor{
+    .Name = "Pia Rutschmann",
+    .Address = {.Street = "Marktgasse",
+                .Number = "28",
+                .ZIPCode = "9400",
+                .Place = "Rorschach",
+                .Country = "CH"},
+    .Contact = "pia@example.org",
+    .IBAN = "CH5800791123000889012",
+};
+
+// A record the rules accept.
+Bill Made(std::string amount, const qrbill::Party& receiver, const qrbill::Party* payee) {
+  auto inv = New(std::move(amount), receiver, payee, kFixedSource);
+  EXPECT_TRUE(inv.has_value()) << inv.error().message;
+  return inv.value_or(Bill{});
+}
+
+// The lines of a record's payload, once the payload has passed the tests' own
+// reading of the rules and the QR image has been decoded back to it.
+std::vector<std::string> CheckedLines(const Bill& inv) {
+  const auto payload = inv.qrContent();
+  EXPECT_TRUE(payload.has_value()) << payload.error().message;
+  if (!payload) return {};
+  EXPECT_THAT(testing_support::PayloadFaults(*payload), testing::IsEmpty()) << *payload;
+  const auto url = inv.GetQR();
+  EXPECT_TRUE(url.has_value()) << url.error().message;
+  const auto png = testing_support::ReadPNG(testing_support::PNGOfDataURL(url.value_or("")));
+  EXPECT_TRUE(png.has_value());
+  EXPECT_EQ(png ? testing_support::ScanQR(*png) : std::nullopt, *payload);
+  return testing_support::PayloadLines(*payload);
+}
+
+TEST(QRContent, WholePayload) {
+  const Bill inv = Made("1127.50", kCreditor, &kDebtor);
+  EXPECT_EQ(
+      inv.qrContent(),
+      "SPC\r\n0200\r\n1\r\nCH9300762011623852957\r\nS\r\nMuster & Söhne <GmbH>\r\n"
+      "Bahnhofstrasse\r\n1\r\n8001\r\nZürich\r\nCH\r\n"
+      "\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+      "1127.50\r\nCHF\r\nS\r\nPia Rutschmann\r\nMarktgasse\r\n28\r\n9400\r\nRorschach\r\nCH\r\n"
+      "SCOR\r\nRF34250314092653123456660\r\n\r\nEPD\n");
+  EXPECT_EQ(CheckedLines(inv).size(), 31u);
+}
+
+std::string Repeat(std::string_view s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The tests' own reading of the rules finds what breaks them.
+TEST(QRContent, TheTestsReadingFindsFaults) {
+  const auto payload = Made("1127.50", kCreditor, &kDebtor).qrContent();
+  ASSERT_TRUE(payload.has_value());
+  const auto good = testing_support::PayloadLines(*payload);
+  ASSERT_THAT(testing_support::PayloadFaults(*payload), testing::IsEmpty());
+  const std::map<int, std::string> faults[] = {
+      {{4, "DE89370400440532013000"}},
+      {{4, "CH9300762011623852958"}},
+      {{6, std::string(71, 'x')}},
+      {{10, ""}},
+      {{11, "Schweiz"}},
+      {{19, "-1.00"}},
+      {{19, "1000000000.00"}},
+      {{19, "0.00"}},
+      {{22, ""}},
+      {{21, ""}},
+      {{28, "QRR"}},
+      {{29, "RF35250314092653123456660"}},
+      {{6, "Evil\r\nX"}},
+      {{26, "Luzern 😀"}},
+  };
+  for (const auto& change : faults) {
+    auto lines = good;
+    for (const auto& [number, content] : change) lines[number - 1] = content;
+    std::string text;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) text += lines[i] + "\r\n";
+    text += lines.back() + "\n";
+    EXPECT_THAT(testing_support::PayloadFaults(text), testing::Not(testing::IsEmpty()))
+        << change.begin()->first << ": " << change.begin()->second;
+  }
+}
+
+TEST(QRContent, Lines) {
+  qrbill::Party qrCreditor = kCreditor;
+  qrCreditor.IBAN = "ch44\t3199 9123\u00a00008 8901 2";
+  qrCreditor.Address.Country = "ch";
+  qrbill::Party tricky = kCreditor;
+  tricky.Name = "A&B <\"x\"> 'y'+z\\r";
+  qrbill::Party longest = kCreditor;
+  longest.Name = Repeat("Ä", 70);
+  longest.Address = {Repeat("ß", 70), Repeat("é", 16), Repeat("ü", 16), Repeat("ö", 35), "li"};
+  qrbill::Party longestDebtor = longest;
+  longestDebtor.Name = Repeat("€", 70);
+  qrbill::Party noStreet = kDebtor;
+  noStreet.Address.Street = noStreet.Address.Number = "";
+  const qrbill::Party emptyDebtor{};
+
+  struct Case {
+    std::string name;
+    const qrbill::Party& receiver;
+    const qrbill::Party* payee;
+    std::string amount;
+    std::map<int, std::string> lines;  // 1-based line number: expected content
+  };
+  const Case cases[] = {
+      {"no debtor",
+       kCreditor,
+       nullptr,
+       "10.00",
+       {{21, ""}, {22, ""}, {23, ""}, {24, ""}, {25, ""}, {26, ""}, {27, ""}}},
+      {"a debtor with every field empty", kCreditor, &emptyDebtor, "10.00", {{21, ""}, {22, ""}}},
+      {"debtor without street and number",
+       kCreditor,
+       &noStreet,
+       "10.00",
+       {{21, "S"}, {22, "Pia Rutschmann"}, {23, ""}, {24, ""}, {25, "9400"}}},
+      {"blanks in IBAN and amount",
+       kCreditor,
+       &kDebtor,
+       "1 234.50",
+       {{4, "CH9300762011623852957"}, {19, "1234.50"}, {21, "S"}}},
+      {"regular IBAN: creditor reference",
+       kCreditor,
+       &kDebtor,
+       "10.00",
+       {{28, "SCOR"}, {29, "RF34250314092653123456660"}}},
+      {"QR-IBAN in lower case with white space: upper case, QR reference",
+       qrCreditor,
+       &kDebtor,
+       "10.00",
+       {{4, "CH4431999123000889012"},
+        {11, "CH"},
+        {28, "QRR"},
+        {29, "202503140926531234567896601"}}},
+      {"0.00: the notification",
+       kCreditor,
+       &kDebtor,
+       "0.00",
+       {{19, "0.00"}, {30, "NICHT ZUR ZAHLUNG VERWENDEN"}}},
+      {"every field at its longest",
+       longest,
+       &longestDebtor,
+       "999999999.99",
+       {{6, Repeat("Ä", 70)}, {11, "LI"}, {19, "999999999.99"}, {22, Repeat("€", 70)}, {27, "LI"}}},
+      {"no escaping", tricky, nullptr, "10.00", {{6, "A&B <\"x\"> 'y'+z\\r"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = CheckedLines(Made(c.amount, c.receiver, c.payee));
+    ASSERT_EQ(lines.size(), 31u);
+    for (const auto& [number, content] : c.lines) EXPECT_EQ(lines[number - 1], content) << number;
+  }
+}
+
+TEST(QRContent, RefusesLineBreaksInValues) {
+  struct Case {
+    std::string name;
+    std::string& (*field)(Bill&);
+    std::string value;
+  };
+  const Case cases[] = {
+      {"creditor name with CR LF", [](Bill& b) -> std::string& { return b.Creditor.Name; },
+       "Evil\r\nCH00\nX"},
+      {"debtor place with LF", [](Bill& b) -> std::string& { return b.Debtor.Address.Place; },
+       "Luzern\n"},
+      {"additional information with CR", [](Bill& b) -> std::string& { return b.AdditionalInfo; },
+       "a\rb"},
+  };
+  for (const auto& c : cases) {
+    Bill inv = Made("10.00", kCreditor, &kDebtor);
+    c.field(inv) = c.value;
+    const auto payload = inv.qrContent();
+    ASSERT_FALSE(payload.has_value()) << c.name;
+    EXPECT_THAT(payload.error().message,
+                testing::HasSubstr("this character cannot be printed on a QR bill: U+000"))
+        << c.name;
+    EXPECT_FALSE(inv.GetQR().has_value()) << c.name;
+  }
+}
+
+TEST(New, NormalisedAccountAndCountry) {
+  qrbill::Party qrCreditor = kCreditor;
+  qrCreditor.IBAN = "ch44 3199 9123 0008 8901 2";
+  qrCreditor.Address.Country = "ch";
+  const Bill qr = Made("5.00", qrCreditor, nullptr);
+  EXPECT_TRUE(qr.IsQrIBAN);
+  EXPECT_EQ(qr.Creditor.IBAN, "CH4431999123000889012");
+  EXPECT_EQ(qr.Creditor.Address.Country, "CH");
+  EXPECT_EQ(qr.Reference, "20 25031 40926 53123 45678 96601");
+  EXPECT_TRUE(qr.noDebtor());
+  EXPECT_EQ(qr.AdditionalInfo, "");
+
+  const Bill scor = Made("0.00", kCreditor, &kDebtor);
+  EXPECT_FALSE(scor.IsQrIBAN);
+  EXPECT_EQ(scor.Reference, "RF34 2503 1409 2653 1234 5666 0");
+  EXPECT_EQ(scor.Debtor.Address.Country, "CH");
+  EXPECT_EQ(scor.Currency, "CHF");
+  EXPECT_EQ(scor.AdditionalInfo, "NICHT ZUR ZAHLUNG VERWENDEN");
+  EXPECT_FALSE(scor.noDebtor());
+}
+
+TEST(GetQR, PNGOfTheCode) {
+  const auto url = Made("1127.50", kCreditor, &kDebtor).GetQR();
+  ASSERT_TRUE(url.has_value()) << url.error().message;
+  ASSERT_TRUE(url->starts_with("data:image/png;base64,"));
+  const auto png = testing_support::ReadPNG(testing_support::PNGOfDataURL(*url));
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(png->width, 512u);
+  EXPECT_EQ(png->height, 512u);
+  EXPECT_EQ(png->bitDepth, 1);
+  EXPECT_EQ(png->colourType, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(png->gray[0], 0) << "the finder pattern starts at the corner";
+}
+
+// A record filled by hand, past New, still makes no code that breaks the rules.
+TEST(GetQR, RefusesARecordThatBreaksTheRules) {
+  Bill huge = Made("1.00", kCreditor, nullptr);
+  huge.Creditor.Name = std::string(3000, 'x');
+  Bill zero = Made("1.00", kCreditor, nullptr);
+  zero.Amount = "0.00";
+  Bill partDebtor = Made("1.00", kCreditor, nullptr);
+  partDebtor.Debtor.Address.Number = "7";
+  Bill flipped = Made("1.00", kCreditor, nullptr);
+  flipped.IsQrIBAN = true;
+  Bill wrongDigit = Made("1.00", kCreditor, nullptr);
+  wrongDigit.Reference = "RF34 2503 1409 2653 1234 5666 1";
+  Bill lineBreak = Made("1.00", kCreditor, nullptr);
+  lineBreak.Reference += "\n";
+  const struct {
+    const Bill& inv;
+    std::string error;
+  } cases[] = {
+      {huge, "invalid payment data: creditor: name: longer than 70 characters (3000)"},
+      {zero,
+       "invalid payment data: amount: 0.00 is a notification, which needs the message "
+       "\"NICHT ZUR ZAHLUNG VERWENDEN\""},
+      {flipped,
+       "invalid payment data: reference: a QR reference goes with a QR-IBAN, and only there"},
+      {wrongDigit,
+       "invalid payment data: reference: not a creditor reference RF with valid check digits"},
+      {lineBreak,
+       "invalid payment data: reference: not a creditor reference RF with valid check digits"},
+      {partDebtor,
+       "invalid payment data: debtor: missing name, zipCode, place, country; a debtor needs "
+       "name, zipCode, place and country, or no address at all"},
+  };
+  for (const auto& c : cases) {
+    const auto url = c.inv.GetQR();
+    ASSERT_FALSE(url.has_value());
+    EXPECT_EQ(url.error().message, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace qrbill

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/htmltemplate.hpp"
+#include "qrbill/party.hpp"
+
+namespace qrbill {
+
+// A party's fields under the names that the payment part's and the document's
+// templates use: Name, Street, Number, ZIPCode, Place and Contact.
+platform::TemplateData PartyData(const qrbill::Party& party);
+
+// The built-in texts of the payment part, embedded at build time from the
+// files of the same names beside this header.
+
+// Its mustache template (qrbill.html.mustache).
+extern const std::string_view htmlTemplate;
+// The partial of the creditor, reference and debtor blocks, shared by the
+// receipt and the payment part; only the receipt (IsReceipt) carries the
+// heading, only the payment part the additional information
+// (payment-details.html.mustache).
+extern const std::string_view kPaymentDetails;
+// Its style sheet, every rule scoped by the root class so that it touches
+// nothing else in the document (qrbill.css).
+extern const std::string_view style;
+// The two inline SVG images (swiss-cross.svg, scissors.svg); they end without
+// a line feed, as they stand inline.
+extern const std::string_view chCross;
+extern const std::string_view scissors;
+
+}  // namespace qrbill

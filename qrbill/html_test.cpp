@@ -1,0 +1,116 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "qrbill/bill.hpp"
+#include "tests/support/payload.hpp"
+
+namespace qrbill {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+size_t Count(std::string_view text, std::string_view part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+Bill Sample(std::string amount = "1127.50") {
+  qrbill::Party creditor;
+  creditor.Name = "Huber & Co <AG>";
+  creditor.Address = {
+      .Street = "Gasse", .Number = "3", .ZIPCode = "3000", .Place = "Bern", .Country = "CH"};
+  creditor.IBAN = "ch93 0076 2011 6238 5295 7";
+  qrbill::Party debtor;
+  debtor.Name = "O'Neil \"Kunde\"";
+  debtor.Address.ZIPCode = "3600";
+  debtor.Address.Place = "Thun";
+  debtor.Address.Country = "CH";
+  auto inv = New(std::move(amount), creditor, &debtor);
+  EXPECT_TRUE(inv.has_value()) << inv.error().message;
+  return inv.value_or(Bill{});
+}
+
+TEST(PaymentPart, EscapesTextFields) {
+  const Bill inv = Sample();
+  const auto html = inv.HTML();
+  ASSERT_TRUE(html.has_value()) << html.error().message;
+  EXPECT_EQ(Count(*html, "Huber &amp; Co &lt;AG&gt;"), 2u);
+  EXPECT_THAT(*html, Not(HasSubstr("Huber & Co")));
+  EXPECT_EQ(Count(*html, "O&#39;Neil &#34;Kunde&#34;"), 2u);
+  EXPECT_EQ(Count(*html, "CH93 0076 2011 6238 5295 7"), 2u) << "in groups of four";
+  EXPECT_EQ(Count(*html, inv.Reference), 2u);
+  EXPECT_EQ(Count(*html, "<p>1127.50</p>"), 1u) << "only the payment part shows the amount";
+  EXPECT_THAT(*html, HasSubstr("<p>CHF</p>"));
+}
+
+TEST(PaymentPart, StructureAndImages) {
+  const Bill inv = Sample();
+  const auto html = inv.HTML();
+  ASSERT_TRUE(html.has_value()) << html.error().message;
+  EXPECT_TRUE(html->starts_with(R"(<article class="c6ee15365-8f47-4dab-8bee-2a56a7916c57">)"));
+  const auto qr = inv.GetQR();
+  ASSERT_TRUE(qr.has_value());
+  // The data URL as is in src, and the cross laid over the image.
+  EXPECT_THAT(*html, HasSubstr(R"(<div class="qr-section-img"><img src=")" + *qr + R"("><svg )"));
+  EXPECT_EQ(Count(*html, "<svg "), 3u);
+  EXPECT_EQ(Count(*html, "&#x2702;</text>"), 2u);
+  EXPECT_THAT(*html, HasSubstr(R"(<div class="separator-h"><svg )"));
+  EXPECT_THAT(*html, HasSubstr(R"(<div class="separator-v"><svg )"));
+  EXPECT_THAT(*html, HasSubstr(R"(">)"
+                               "<svg "));  // the cross right after the QR image
+  // The images stand inline: each closes right before its container does.
+  EXPECT_EQ(Count(*html, "</svg></div>"), 3u);
+  for (std::string_view label :
+       {"<h2>Empfangsschein</h2>", "<h2>Zahlteil</h2>", "<h4>Währung</h4>", "<h4>Betrag</h4>"}) {
+    EXPECT_EQ(Count(*html, label), 1u) << label;
+  }
+  for (std::string_view label : {R"(<h4 style="margin-top: 0">Konto / Zahlbar an</h4>)",
+                                 "<h4>Referenz</h4>", "<h4>Zahlbar durch</h4>"}) {
+    EXPECT_EQ(Count(*html, label), 2u) << label;
+  }
+}
+
+// A bill of 0.00 says on its payment part, and in its code, that nothing is to be paid.
+TEST(PaymentPart, Notification) {
+  const auto plain = Sample().HTML();
+  ASSERT_TRUE(plain.has_value()) << plain.error().message;
+  EXPECT_THAT(*plain, Not(HasSubstr("Zusätzliche Informationen")));
+
+  const Bill inv = Sample("0.00");
+  const auto html = inv.HTML();
+  ASSERT_TRUE(html.has_value()) << html.error().message;
+  const auto payer = html->find(R"(<div class="payer">)");
+  ASSERT_NE(payer, std::string::npos);
+  EXPECT_EQ(Count(*html, "<h4>Zusätzliche Informationen</h4>\n<p>NICHT ZUR ZAHLUNG VERWENDEN</p>"),
+            1u);
+  EXPECT_GT(html->find("NICHT ZUR ZAHLUNG VERWENDEN"), payer) << "on the payment part only";
+  EXPECT_EQ(Count(*html, "<p>0.00</p>"), 1u);
+
+  const auto payload = inv.qrContent();
+  ASSERT_TRUE(payload.has_value()) << payload.error().message;
+  EXPECT_THAT(testing_support::PayloadFaults(*payload), testing::IsEmpty());
+  const auto src = html->find(R"(<img src=")") + 10;
+  const auto png = testing_support::ReadPNG(
+      testing_support::PNGOfDataURL(html->substr(src, html->find('"', src) - src)));
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(testing_support::ScanQR(*png), *payload);
+}
+
+TEST(PaymentPart, StyleSheetIsScoped) {
+  const std::string_view css = Sample().CSS();
+  size_t rules = 0;
+  for (size_t open = css.find('{'); open != std::string_view::npos;
+       open = css.find('{', open + 1)) {
+    const size_t start = css.rfind('}', open);
+    const std::string_view selectors =
+        css.substr(start == std::string_view::npos ? 0 : start + 1, open);
+    EXPECT_THAT(std::string(selectors), HasSubstr(".c6ee15365-8f47-4dab-8bee-2a56a7916c57"));
+    ++rules;
+  }
+  EXPECT_GT(rules, 10u);
+}
+
+}  // namespace
+}  // namespace qrbill

@@ -1,0 +1,239 @@
+#include "tracker/client.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+#include "platform/ascii.hpp"
+#include "platform/jsonbind.hpp"
+#include "platform/text.hpp"
+#include "platform/url.hpp"
+
+namespace tracker {
+
+namespace {
+
+using platform::fail;
+using platform::Result;
+
+// A version text read by the usual rule of release versions: an optional "v",
+// one or more numbers separated by points, then an optional pre-release tag
+// ("-rc1", or letters right after the numbers: "1.2.0rc1") and optional build
+// metadata after "+" ("+dev-12-gabc"). Tags are made of letters, digits and
+// "-.~".
+struct Version {
+  std::vector<uint64_t> numbers;
+  bool prerelease = false;
+};
+
+bool TagChar(char c) { return platform::IsAlnum(c) || c == '-' || c == '.' || c == '~'; }
+
+bool ValidTag(std::string_view tag) {
+  return !tag.empty() && !tag.starts_with('.') && !tag.ends_with('.') &&
+         tag.find("..") == tag.npos && std::all_of(tag.begin(), tag.end(), TagChar);
+}
+
+std::optional<Version> ParseVersion(std::string_view s) {
+  if (s.starts_with('v')) s.remove_prefix(1);
+  Version v;
+  while (true) {
+    uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec != std::errc{}) return std::nullopt;
+    v.numbers.push_back(n);
+    s.remove_prefix(static_cast<size_t>(end - s.data()));
+    if (!s.starts_with('.')) break;
+    s.remove_prefix(1);
+  }
+  const size_t plus = s.find('+');
+  if (plus != s.npos) {
+    if (!ValidTag(s.substr(plus + 1))) return std::nullopt;
+    s = s.substr(0, plus);
+  }
+  if (!s.empty()) {
+    if (s.starts_with('-')) s.remove_prefix(1);
+    if (!ValidTag(s)) return std::nullopt;
+    v.prerelease = true;
+  }
+  return v;
+}
+
+// Numbers compared in order (missing ones count as 0); at equal numbers a
+// pre-release comes before its release. Build metadata is not compared.
+bool Older(const Version& a, const Version& b) {
+  const size_t n = std::max(a.numbers.size(), b.numbers.size());
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t x = i < a.numbers.size() ? a.numbers[i] : 0;
+    const uint64_t y = i < b.numbers.size() ? b.numbers[i] : 0;
+    if (x != y) return x < y;
+  }
+  return a.prerelease && !b.prerelease;
+}
+
+struct Message {
+  std::string message;
+};
+constexpr std::array<platform::JsonMember<Message>, 1> kMessageMembers{{
+    {"message", platform::ReadMember<&Message::message>},
+}};
+
+struct VersionAnswer {
+  std::string version;
+};
+constexpr std::array<platform::JsonMember<VersionAnswer>, 1> kVersionMembers{{
+    {"version", platform::ReadMember<&VersionAnswer::version>},
+}};
+
+// The request as errors name it, the way the HTTP client names it in a failed transfer.
+std::string Named(std::string_view url) { return "GET " + platform::RedactURL(url); }
+
+// An answer that is not the JSON the request asks for, named by its request.
+std::unexpected<platform::Error> Unreadable(std::string_view url, const platform::Error& cause) {
+  return platform::wrap(Named(url) + ": unreadable answer", cause);
+}
+
+// The answer's JSON "message" where it has a non-empty one, else the request
+// and the status line: Gitea hides the message of a 500 in production.
+std::string ErrorText(const platform::HttpResponse& response, std::string_view url) {
+  Message m;
+  const auto read = platform::ParseJSON(response.Body, [&](platform::JsonValue& body) {
+    return platform::ReadObject(body, m, kMessageMembers, "the answer");
+  });
+  return read && !m.message.empty() ? m.message
+                                    : fmt::format("{}: {}", Named(url), response.StatusLine);
+}
+
+// Whether the URL begins with http:// or https://, the scheme in any letter case.
+bool HttpScheme(std::string_view url) {
+  const size_t end = url.find("://");
+  if (end == url.npos) return false;
+  const std::string_view scheme = url.substr(0, end);
+  return platform::EqualFold(scheme, "http") || platform::EqualFold(scheme, "https");
+}
+
+// A character that would end or split a header line.
+bool HeaderBreaking(char c) {
+  return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f;
+}
+
+}  // namespace
+
+Result<Client> Client::New(std::string_view url, std::string token) {
+  if (!HttpScheme(url)) {
+    // Not shown: without a scheme, user information in it cannot be told apart.
+    return fail(
+        "the tracker URL (GITEA_URL, or \"url\" under \"gitea\" in the configuration) must "
+        "begin with http:// or https://");
+  }
+  if (std::ranges::any_of(token, HeaderBreaking)) {
+    return fail(
+        "the tracker token (GITEA_TOKEN, or \"token\" under \"gitea\" in the "
+        "configuration) holds a control character");
+  }
+  if (url.ends_with('/')) url.remove_suffix(1);
+  Client client{std::string(url), std::move(token)};
+  HB_TRY(client.checkVersion());
+  return client;
+}
+
+Result<std::string> DecodeVersion(std::string_view body) {
+  VersionAnswer answer;
+  HB_TRY(platform::ParseJSON(body, [&](platform::JsonValue& value) {
+    return platform::ReadObject(value, answer, kVersionMembers, "the version answer");
+  }));
+  return std::move(answer.version);
+}
+
+bool VersionOlder(std::string_view version, std::string_view than) {
+  const auto a = ParseVersion(version);
+  const auto b = ParseVersion(than);
+  return a && b && Older(*a, *b);
+}
+
+Result<void> Client::checkVersion() {
+  const std::string path = "/version";
+  const auto response = HB_TRY(get(path, false));
+  auto version = DecodeVersion(response.Body);
+  if (!version) return Unreadable(apiURL(path), version.error());
+  version_ = std::move(*version);
+  if (platform::TrimSpace(version_).empty()) {
+    return fail(fmt::format("Malformed version: {}", version_));
+  }
+  // Blanks around the number are no version either.
+  if (!ParseVersion(version_)) return fail(fmt::format("unknown version: {}", version_));
+  if (VersionOlder(version_, kMinimumVersion)) {
+    return fail(fmt::format("gitea server at {} is older than {}", platform::RedactURL(url_),
+                            kMinimumVersion));
+  }
+  return {};
+}
+
+Result<platform::HttpResponse> Client::get(const std::string& path, bool json) const {
+  std::vector<std::string> headers;
+  if (!token_.empty()) headers.push_back("Authorization: token " + token_);
+  if (json) headers.emplace_back("Content-Type: application/json");
+  const std::string url = apiURL(path);
+  auto response = HB_TRY(platform::Send({.URL = url, .Headers = std::move(headers)}));
+  if (!response.OK()) return fail(ErrorText(response, url));
+  return response;
+}
+
+Result<std::vector<std::optional<Issue>>> Client::ListRepoIssues(
+    std::string_view owner, std::string_view repo, const ListIssueOptions& options) const {
+  const std::string_view segments[] = {owner, repo};
+  for (size_t i = 0; i < std::size(segments); ++i) {
+    if (segments[i].empty()) return fail(fmt::format("path segment [{}] is empty", i));
+  }
+  const std::string path =
+      fmt::format("/repos/{}/{}/issues", platform::PathEscape(owner), platform::PathEscape(repo));
+  const auto time = [](const platform::Time& t) {
+    return platform::QueryEscape(platform::FormatRFC3339(t));
+  };
+
+  std::vector<std::optional<Issue>> issues;
+  size_t first_page_size = 0;
+  for (int page = std::max(options.Page, 1);; ++page) {
+    // Keys in alphabetical order: before, limit, page, since, state, type.
+    std::string query;
+    if (options.Before) query += "before=" + time(*options.Before) + "&";
+    query += fmt::format("limit={}&page={}&", options.PageSize, page);
+    if (options.Since) query += "since=" + time(*options.Since) + "&";
+    if (!options.State.empty()) query += "state=" + platform::QueryEscape(options.State) + "&";
+    query += "type=";
+
+    const auto response = HB_TRY(get(path + "?" + query, true));
+    auto decoded = DecodeIssues(response.Body);
+    if (!decoded) return Unreadable(apiURL(path + "?" + query), decoded.error());
+    auto batch = std::move(*decoded);
+    if (batch.empty()) break;
+    // A server that ignores "page" would send the first page forever.
+    if (first_page_size != 0 && batch.front() == issues.front()) {
+      return fail(fmt::format("the tracker answered page {} of {}/{} with page 1 again", page,
+                              owner, repo));
+    }
+    const size_t batch_size = batch.size();
+    std::move(batch.begin(), batch.end(), std::back_inserter(issues));
+    if (first_page_size == 0) first_page_size = batch_size;
+
+    // The server caps the page size without saying so; its count tells when to stop.
+    if (const auto header = response.Header("X-Total-Count")) {
+      int64_t total = 0;
+      const auto [end, ec] =
+          std::from_chars(header->data(), header->data() + header->size(), total);
+      if (ec == std::errc{} && end == header->data() + header->size() &&
+          static_cast<int64_t>(issues.size()) >= total) {
+        break;
+      }
+    } else if (batch_size < first_page_size) {
+      break;  // without a count, a short page is the last one
+    }
+  }
+  return issues;
+}
+
+}  // namespace tracker

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.hpp"
+#include "platform/http.hpp"
+#include "tracker/records.hpp"
+
+namespace tracker {
+
+// The version text of the tracker's answer to GET /version; fails on an
+// answer that is no such object.
+platform::Result<std::string> DecodeVersion(std::string_view body);
+
+// Whether a release version ("1.21.4", "v1.2.0-rc1+dev") comes before
+// another; false where either is none.
+bool VersionOlder(std::string_view version, std::string_view than);
+
+// A client of the Gitea REST API, version 1, authenticated by an access token.
+class Client {
+ public:
+  // The oldest server version the client works with.
+  static constexpr std::string_view kMinimumVersion = "1.11.0";
+
+  // Connects to the server at url (one trailing "/" is cut) and checks that its
+  // version is kMinimumVersion or later. An empty token sends no credentials.
+  static platform::Result<Client> New(std::string_view url, std::string token);
+
+  // Lists the issues of owner/repo page after page, from options.Page until a
+  // page comes back empty, the count in X-Total-Count has been reached or, without
+  // a count, a page is shorter than the first; in the order of the answers.
+  // Fails when a later page repeats the first. Absent entries stay absent.
+  platform::Result<std::vector<std::optional<Issue>>> ListRepoIssues(
+      std::string_view owner, std::string_view repo, const ListIssueOptions& options) const;
+
+  // The version text the server reported.
+  const std::string& ServerVersion() const { return version_; }
+
+ private:
+  Client(std::string url, std::string token) : url_(std::move(url)), token_(std::move(token)) {}
+
+  std::string apiURL(const std::string& path) const { return url_ + "/api/v1" + path; }
+  // GET apiURL(path); an answer outside 2xx is an error.
+  platform::Result<platform::HttpResponse> get(const std::string& path, bool json) const;
+  platform::Result<void> checkVersion();
+
+  std::string url_;
+  std::string token_;
+  std::string version_;
+};
+
+}  // namespace tracker
