@@ -1,6 +1,7 @@
 #include "invoice/document.hpp"
 
 #include "description/description.hpp"
+#include "invoice/labels.hpp"
 #include "invoice/templates.hpp"
 #include "platform/htmltemplate.hpp"
 #include "qrbill/html.hpp"
@@ -22,10 +23,12 @@ TemplateData Text(std::string s) {
 }  // namespace
 
 platform::Result<std::string> ToHTML(const Report& report) {
-  auto bill = report.Bill.HTML();
+  const Labels& labels = kGerman;
+  auto bill = report.Bill.HTML(labels.Bill);
   if (!bill) return platform::wrap("template report: error calling HTML", bill.error());
 
   TemplateData data;
+  data["Labels"] = LabelData(labels);
   data["Style"] = TemplateData(std::string(style));
   data["InvoiceCSS"] = TemplateData(std::string(report.Bill.CSS()));
   data["Date"] = TemplateData(fmtDate(report.Date));

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/error.hpp"
+#include "qrbill/labels.hpp"
 #include "qrbill/party.hpp"
 #include "qrbill/reference.hpp"
 #include "qrbill/rules.hpp"
@@ -34,8 +35,9 @@ struct Bill {
   platform::Result<std::string> GetQR() const;
   // The payment part's style sheet (trusted CSS).
   std::string_view CSS() const;
-  // The receipt and payment part as an HTML fragment (trusted HTML).
-  platform::Result<std::string> HTML() const;
+  // The receipt and payment part as an HTML fragment (trusted HTML), with
+  // the labels of one language.
+  platform::Result<std::string> HTML(const Labels& labels = kGerman) const;
 };
 
 // Builds the record for an amount text ("1127.50"), the creditor and the

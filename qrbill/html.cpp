@@ -19,7 +19,7 @@ platform::TemplateData PartyData(const Party& party) {
 
 std::string_view Bill::CSS() const { return style; }
 
-platform::Result<std::string> Bill::HTML() const {
+platform::Result<std::string> Bill::HTML(const Labels& labels) const {
   auto qr = GetQR();
   if (!qr) return platform::wrap("template invoice: error calling GetQR", qr.error());
   platform::TemplateData data;
@@ -30,6 +30,7 @@ platform::Result<std::string> Bill::HTML() const {
   data.set("Amount", Amount);
   if (!AdditionalInfo.empty()) data.set("AdditionalInfo", AdditionalInfo);
   data.set("QR", *std::move(qr));
+  data.set("Labels", LabelData(labels));
   data.set("Cross", std::string(chCross));
   data.set("Scissors", std::string(scissors));
   data.set("paymentDetails", std::string(kPaymentDetails));

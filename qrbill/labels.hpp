@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/htmltemplate.hpp"
+
+namespace qrbill {
+
+// The texts of the receipt and the payment part in one language, as the
+// style guide fixes them.
+struct Labels {
+  std::string_view Receipt;
+  std::string_view PaymentPart;
+  std::string_view Account;  // account and creditor: "Konto / Zahlbar an"
+  std::string_view Reference;
+  std::string_view AdditionalInformation;
+  std::string_view PayableBy;  // the debtor
+  std::string_view Currency;
+  std::string_view Amount;
+};
+
+// The German texts.
+extern const Labels kGerman;
+
+// The labels as the payment part's template reads them: {{Labels.Receipt}}.
+platform::TemplateData LabelData(const Labels& labels);
+
+}  // namespace qrbill
