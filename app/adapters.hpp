@@ -1,9 +1,7 @@
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string_view>
-#include <vector>
+#include <string>
 
 #include "convert/gotenberg.hpp"
 #include "invoice/service.hpp"
@@ -11,24 +9,28 @@
 
 namespace app {
 
-// The tracker client as the invoice service lists issues through it. The
-// client must outlive the adapter.
-class giteaAdapter final : public invoice::giteaClient {
+// The fields of a tracker issue that an invoice bills, its duration not read yet.
+invoice::Issue FromTracker(tracker::Issue issue);
+
+// The tracker client as the invoice service lists issues through it: the
+// present entries of the complete listing, as billable issues. The client
+// must outlive the adapter.
+class TrackerAdapter final : public invoice::Tracker {
  public:
-  explicit giteaAdapter(const tracker::Client& client) : client_(client) {}
-  platform::Result<std::vector<std::optional<tracker::Issue>>> ListRepoIssues(
-      std::string_view owner, std::string_view repo,
-      const tracker::ListIssueOptions& options) override;
+  explicit TrackerAdapter(const tracker::Client& client) : client_(client) {}
+  platform::Result<std::vector<invoice::Issue>> ClosedIssues(const invoice::Repo& repo,
+                                                             const platform::Time& since,
+                                                             const platform::Time& before) override;
 
  private:
   const tracker::Client& client_;
 };
 
-// The PDF service as the invoice service converts through it. The service
-// must outlive the adapter.
-class pdfAdapter final : public invoice::pdfGenerator {
+// The conversion service as the invoice service converts through it. The
+// service must outlive the adapter.
+class ConverterAdapter final : public invoice::Converter {
  public:
-  explicit pdfAdapter(const convert::Service& service) : service_(service) {}
+  explicit ConverterAdapter(const convert::Service& service) : service_(service) {}
   platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) override;
 
  private:

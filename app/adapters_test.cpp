@@ -73,8 +73,8 @@ TEST(AdaptersTest, TheServiceBillsEveryPageThroughTheRealClients) {
   ASSERT_TRUE(client) << client.error().message;
   const auto converter = convert::New(servers.converter_url());
   ASSERT_TRUE(converter) << converter.error().message;
-  giteaAdapter tracker(*client);
-  pdfAdapter pdf(*converter);
+  TrackerAdapter tracker(*client);
+  ConverterAdapter pdf(*converter);
   const invoice::Service service = invoice::New(tracker, pdf, [now] { return now; });
 
   const invoice::Repo repos[] = {{"acme", "api"}};
@@ -90,6 +90,23 @@ TEST(AdaptersTest, TheServiceBillsEveryPageThroughTheRealClients) {
   EXPECT_EQ(generated->Report.TotalDuration(), kIssues * 15min);
   EXPECT_EQ(servers.conversions, 1);
   EXPECT_EQ(platform::ReadAll(*generated->Document).value(), "%PDF-1.7 invoice");
+}
+
+TEST(AdaptersTest, FromTrackerCopiesTheFieldsAnInvoiceBills) {
+  tracker::Issue tracked{.Index = 4,
+                         .Title = "Issue 4",
+                         .Body = "```info\nduration: 45min\n```\n",
+                         .Closed = platform::ParseRFC3339("2025-03-05T14:07:00+01:00").value(),
+                         .Repository = tracker::Repository{"website"}};
+  const invoice::Issue issue = FromTracker(tracked);
+  EXPECT_EQ(issue.Index, tracked.Index);
+  EXPECT_EQ(issue.Title, tracked.Title);
+  EXPECT_EQ(issue.Body, tracked.Body);
+  EXPECT_EQ(issue.Closed, tracked.Closed);
+  EXPECT_EQ(issue.Repository, "website");
+  EXPECT_EQ(issue.Duration, 0min) << "read when the invoice bills it";
+  tracked.Repository.reset();
+  EXPECT_EQ(FromTracker(tracked).Repository, "");
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ OrExit<std::unique_ptr<Services>> inject() {
   if (!mailer) return Failed(s->Log, "Unable setup mailer: " + mailer.error().message, 4);
   s->Mail.emplace(std::move(*mailer));
 
-  s->GiteaListing.emplace(*s->Gitea);
+  s->Listing.emplace(*s->Gitea);
   s->Conversion.emplace(*s->PDF);
-  s->Invoice.emplace(invoice::New(*s->GiteaListing, *s->Conversion));
+  s->Invoice.emplace(invoice::New(*s->Listing, *s->Conversion));
   return s;
 }
 

@@ -23,8 +23,8 @@ struct Services {
   std::optional<tracker::Client> Gitea;
   std::optional<convert::Service> PDF;
   std::optional<mail::Service> Mail;
-  std::optional<giteaAdapter> GiteaListing;
-  std::optional<pdfAdapter> Conversion;
+  std::optional<TrackerAdapter> Listing;
+  std::optional<ConverterAdapter> Conversion;
   std::optional<invoice::Service> Invoice;
 };
 

@@ -15,13 +15,13 @@ using namespace invoice;
 using bench::documentDescription;
 
 void BM_Document(benchmark::State& state) {
-  qrbill::Party company;
-  company.Name = "Muster Software GmbH";
-  company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
-  company.IBAN = "CH93 0076 2011 6238 5295 7";
-  qrbill::Party client;
-  client.Name = "Beispiel AG";
-  client.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
+  qrbill::Party creditor;
+  creditor.Name = "Muster Software GmbH";
+  creditor.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
+  creditor.IBAN = "CH93 0076 2011 6238 5295 7";
+  qrbill::Party debtor;
+  debtor.Name = "Beispiel AG";
+  debtor.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
 
   std::vector<invoice::Issue> issues(static_cast<size_t>(state.range(0)));
   size_t markdown = 0;
@@ -35,7 +35,7 @@ void BM_Document(benchmark::State& state) {
     is.Repository = "acme-web";
     markdown += is.Body.size();
   }
-  const auto made = invoice::NewReport(std::move(issues), company, &client, 120);
+  const auto made = invoice::NewReport(std::move(issues), creditor, &debtor, 120);
   if (!made) {
     state.SkipWithError(made.error().message.c_str());
     return;
@@ -64,11 +64,11 @@ void BM_CleanBody(benchmark::State& state) {
 BENCHMARK(BM_CleanBody)->Unit(benchmark::kMicrosecond);
 
 void BM_QRBill(benchmark::State& state) {
-  qrbill::Party company;
-  company.Name = "Muster Software GmbH";
-  company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
-  company.IBAN = "CH93 0076 2011 6238 5295 7";
-  const auto report = invoice::NewReport({}, company, &company, 120);
+  qrbill::Party creditor;
+  creditor.Name = "Muster Software GmbH";
+  creditor.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
+  creditor.IBAN = "CH93 0076 2011 6238 5295 7";
+  const auto report = invoice::NewReport({}, creditor, &creditor, 120);
   if (!report) {
     state.SkipWithError(report.error().message.c_str());
     return;

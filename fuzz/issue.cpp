@@ -1,6 +1,8 @@
 // The info-block and clean-up patterns on an arbitrary description: the
 // clean body is what the plain pattern leaves, a duration read is never
 // negative, and the shorthand of an arbitrary repository name is well-formed.
+#include "invoice/issue.hpp"
+
 #include <fmt/format.h>
 #include <re2/re2.h>
 
@@ -39,14 +41,14 @@ platform::Result<platform::Duration> PlainDuration(const std::string& body) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = fuzz::Text(data, size);
-  tracker::Issue tracked;
-  tracked.Index = static_cast<int64_t>(size) - 100;
-  tracked.Body = std::string(text);
-  tracked.Repository = tracker::Repository{std::string(text.substr(0, text.find('\n')))};
-  const invoice::Issue issue = invoice::FromGitea(tracked);
+  invoice::Issue listed;
+  listed.Index = static_cast<int64_t>(size) - 100;
+  listed.Body = std::string(text);
+  listed.Repository = std::string(text.substr(0, text.find('\n')));
+  const invoice::Issue issue = invoice::Billable({listed}, platform::Duration::min()).at(0);
 
   const auto read = invoice::ExtractDuration(text);
-  const auto plain = PlainDuration(tracked.Body);
+  const auto plain = PlainDuration(listed.Body);
   FUZZ_CHECK(read.has_value() == plain.has_value());
   FUZZ_CHECK(read ? *read == *plain : read.error().message == plain.error().message);
   if (auto d = read) {
@@ -63,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string shorthand = issue.Shorthand();
   FUZZ_CHECK(shorthand.ends_with(fmt::format("-{}", issue.Index)));
-  if (platform::ValidUTF8(tracked.Repository->Name)) FUZZ_CHECK(platform::ValidUTF8(shorthand));
+  if (platform::ValidUTF8(listed.Repository)) FUZZ_CHECK(platform::ValidUTF8(shorthand));
   return 0;
 }

@@ -87,16 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckQRReference(qrbill::generateReference(qrbill::ReferenceKind::QR, source));
   CheckCreditorReference(qrbill::generateReference(qrbill::ReferenceKind::Creditor, source));
 
-  qrbill::Party receiver, payee;
-  Fill(in, receiver);
+  qrbill::Party creditor, debtor;
+  Fill(in, creditor);
   // Often an account with valid check digits, so that records get past the rules.
   static const char* const accounts[] = {"CH93 0076 2011 6238 5295 7", "ch44 3199 9123 0008 8901 2",
                                          "LI21 0881 0000 2324 013A A"};
-  if (in.ConsumeBool()) receiver.IBAN = accounts[in.ConsumeIntegralInRange(0, 2)];
-  const bool withPayee = in.ConsumeBool();
-  if (withPayee) Fill(in, payee);
+  if (in.ConsumeBool()) creditor.IBAN = accounts[in.ConsumeIntegralInRange(0, 2)];
+  const bool withDebtor = in.ConsumeBool();
+  if (withDebtor) Fill(in, debtor);
   std::string amount = in.ConsumeRandomLengthString(20);
-  auto made = qrbill::New(amount, receiver, withPayee ? &payee : nullptr, source);
+  auto made = qrbill::New(amount, creditor, withDebtor ? &debtor : nullptr, source);
   if (!made) {
     FUZZ_CHECK(made.error().message.starts_with("invalid payment data: "));
     return 0;
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bill inv = *std::move(made);
   inv.AdditionalInfo = in.ConsumeRandomLengthString(140);
 
-  FUZZ_CHECK(inv.IsQrIBAN == qrbill::isQrIBAN(qrbill::NormalizeIBAN(receiver.IBAN)));
+  FUZZ_CHECK(inv.IsQrIBAN == qrbill::isQrIBAN(qrbill::NormalizeIBAN(creditor.IBAN)));
   if (inv.IsQrIBAN) {
     CheckQRReference(inv.Reference);
   } else {

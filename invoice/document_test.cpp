@@ -31,18 +31,18 @@ invoice::Issue Billed(int64_t index, std::string title, platform::Duration d,
 class Document : public testing::Test {
  protected:
   Document() {
-    company.Name = "Muster Software GmbH";
-    company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
-    company.Contact = "rechnung@muster-software.ch";
-    company.IBAN = "CH93 0076 2011 6238 5295 7";
-    client.Name = "Beispiel AG";
-    client.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
-    client.Contact = "buchhaltung@beispiel.ch";
+    creditor.Name = "Muster Software GmbH";
+    creditor.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
+    creditor.Contact = "rechnung@muster-software.ch";
+    creditor.IBAN = "CH93 0076 2011 6238 5295 7";
+    debtor.Name = "Beispiel AG";
+    debtor.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
+    debtor.Contact = "buchhaltung@beispiel.ch";
   }
 
   // The document of a report made on 5 March 2025 at 100 CHF per hour.
-  std::string render(std::vector<invoice::Issue> issues, bool withClient = true) {
-    const auto r = NewReport(std::move(issues), company, withClient ? &client : nullptr, 100, [] {
+  std::string render(std::vector<invoice::Issue> issues, bool withDebtor = true) {
+    const auto r = NewReport(std::move(issues), creditor, withDebtor ? &debtor : nullptr, 100, [] {
       return platform::FromCivil({2025, 3, 5, 9, 30, 0, 0}, 1h);
     });
     EXPECT_TRUE(r) << r.error().message;
@@ -54,8 +54,8 @@ class Document : public testing::Test {
     return html.value_or("");
   }
 
-  qrbill::Party company;
-  qrbill::Party client;
+  qrbill::Party creditor;
+  qrbill::Party debtor;
   std::string reference;
   std::string billCSS;
 };
@@ -140,7 +140,7 @@ TEST_F(Document, EmptyReport) {
 }
 
 TEST_F(Document, TextIsEscapedEverywhere) {
-  company.Name = "<i>Muster</i> & Co";
+  creditor.Name = "<i>Muster</i> & Co";
   const auto html = render({Billed(1, "Tom & Jerry <script>", 20min)});
   EXPECT_THAT(
       html, HasSubstr("<td>Tom &amp; Jerry &lt;script&gt;</td><td>0.33 h</td><td>33.35 CHF</td>"));
@@ -150,7 +150,7 @@ TEST_F(Document, TextIsEscapedEverywhere) {
   EXPECT_THAT(html, Not(HasSubstr("<i>Muster")));
 }
 
-TEST_F(Document, WithoutClientTheDebtorBlockIsLeftOut) {
+TEST_F(Document, WithoutDebtorTheDebtorBlockIsLeftOut) {
   const auto html = render({Billed(1, "Login", 20min)}, false);
   EXPECT_THAT(html, Not(HasSubstr("Rechnung an:")));
   EXPECT_THAT(html, HasSubstr("<h2>Zahlteil</h2>"));
@@ -158,7 +158,7 @@ TEST_F(Document, WithoutClientTheDebtorBlockIsLeftOut) {
 }
 
 TEST_F(Document, AFailingQRBillFailsTheDocument) {
-  auto r = NewReport({}, company, &client, 100);
+  auto r = NewReport({}, creditor, &debtor, 100);
   ASSERT_TRUE(r) << r.error().message;
   // A record changed past the rules makes no QR code.
   r->Bill.Creditor.Name = std::string(3000, 'x');

@@ -81,43 +81,4 @@ platform::Result<platform::Duration> ExtractDuration(std::string_view text) {
   return platform::ParseDuration(cleaned);
 }
 
-Issue FromGitea(tracker::Issue issue) {
-  Issue billable{
-      .Index = issue.Index,
-      .Title = std::move(issue.Title),
-      .Body = std::move(issue.Body),
-      .Closed = issue.Closed,
-      // Every listed issue carries its repository; without one the name is empty.
-      .Repository = issue.Repository ? std::move(issue.Repository->Name) : std::string()};
-  billable.Duration = ExtractDuration(billable.Body).value_or(platform::Duration{0});
-  return billable;
-}
-
-namespace {
-
-// Converts each present issue, moved out of the list when it may be.
-template <bool Move, class Issues>
-std::vector<Issue> Convert(Issues& issues, platform::Duration minimum) {
-  std::vector<Issue> billable;
-  billable.reserve(issues.size());
-  for (auto& issue : issues) {
-    if (!issue) continue;
-    Issue converted = Move ? FromGitea(std::move(*issue)) : FromGitea(*issue);
-    if (converted.Duration >= minimum) billable.push_back(std::move(converted));
-  }
-  return billable;
-}
-
-}  // namespace
-
-std::vector<Issue> FromGiteas(std::span<const std::optional<tracker::Issue>> issues,
-                              platform::Duration minimum) {
-  return Convert<false>(issues, minimum);
-}
-
-std::vector<Issue> FromGiteas(std::vector<std::optional<tracker::Issue>>&& issues,
-                              platform::Duration minimum) {
-  return Convert<true>(issues, minimum);
-}
-
 }  // namespace invoice

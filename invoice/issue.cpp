@@ -4,6 +4,7 @@
 #include <re2/re2.h>
 #include <utf8proc.h>
 
+#include "invoice/duration.hpp"
 #include "platform/text.hpp"
 #include "platform/utf8.hpp"
 
@@ -74,6 +75,16 @@ std::string Issue::CleanBody() const {
   }
   if (!RE2::PartialMatch(Body, pattern, nullptr, &rest)) return Body;
   return std::string(platform::TrimSpace({rest.data(), rest.size()}));
+}
+
+std::vector<Issue> Billable(std::vector<Issue> issues, platform::Duration minimum) {
+  std::vector<Issue> billable;
+  billable.reserve(issues.size());
+  for (Issue& issue : issues) {
+    issue.Duration = ExtractDuration(issue.Body).value_or(platform::Duration{0});
+    if (issue.Duration >= minimum) billable.push_back(std::move(issue));
+  }
+  return billable;
 }
 
 }  // namespace invoice

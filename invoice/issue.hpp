@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/timepoint.hpp"
 
@@ -24,5 +25,9 @@ struct Issue {
   // The description without the info block, trimmed.
   std::string CleanBody() const;
 };
+
+// The issues, in order, with the durations read from their descriptions (0
+// where none can be read), and only those whose duration is at least minimum.
+std::vector<Issue> Billable(std::vector<Issue> issues, platform::Duration minimum);
 
 }  // namespace invoice

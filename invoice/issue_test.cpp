@@ -1,3 +1,5 @@
+#include "invoice/issue.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -77,57 +79,37 @@ TEST(ExtractDurationTest, FailsWithoutAReadableDuration) {
   }
 }
 
-tracker::Issue Tracked(int64_t index, std::string body, std::string repository = "website") {
-  tracker::Issue issue;
+Issue Listed(int64_t index, std::string body) {
+  Issue issue;
   issue.Index = index;
   issue.Title = "Issue " + std::to_string(index);
   issue.Body = std::move(body);
-  issue.Repository = tracker::Repository{std::move(repository)};
+  issue.Repository = "website";
   return issue;
 }
 
-TEST(FromGiteaTest, CopiesTheIssueAndReadsItsDuration) {
-  tracker::Issue tracked = Tracked(4, Block("duration: 45min"));
-  tracked.Closed = platform::ParseRFC3339("2025-03-05T14:07:00+01:00").value();
-  const Issue billable = FromGitea(tracked);
-  EXPECT_EQ(billable.Index, tracked.Index);
-  EXPECT_EQ(billable.Title, tracked.Title);
-  EXPECT_EQ(billable.Body, tracked.Body);
-  EXPECT_EQ(billable.Closed, tracked.Closed);
-  EXPECT_EQ(billable.Repository, "website");
-  EXPECT_EQ(billable.Duration, 45min);
-  EXPECT_EQ(FromGitea(Tracked(5, "no block")).Duration, 0min);
-}
-
-TEST(FromGiteasTest, KeepsPresentIssuesReachingTheMinimumInOrder) {
-  const std::vector<std::optional<tracker::Issue>> tracked = {
-      Tracked(1, Block("duration: 0")),
-      std::nullopt,
-      Tracked(2, Block("duration: 30min")),
-      Tracked(3, Block("duration: 45min")),
-      Tracked(4, "unreadable"),
+TEST(BillableTest, ReadsTheDurationsAndKeepsThoseReachingTheMinimumInOrder) {
+  const std::vector<Issue> listed = {
+      Listed(1, Block("duration: 0")),
+      Listed(2, Block("duration: 30min")),
+      Listed(3, Block("duration: 45min")),
+      Listed(4, "unreadable"),
   };
-  const auto indexes = [](const std::vector<Issue>& issues) {
-    std::vector<int64_t> out;
-    for (const Issue& issue : issues) out.push_back(issue.Index);
+  const auto billed = [&](platform::Duration minimum) {
+    std::vector<std::tuple<int64_t, platform::Duration>> out;
+    for (const Issue& issue : Billable(listed, minimum))
+      out.emplace_back(issue.Index, issue.Duration);
     return out;
   };
-  EXPECT_THAT(indexes(FromGiteas(tracked, 30min)), ::testing::ElementsAre(2, 3));
-  EXPECT_THAT(indexes(FromGiteas(tracked, 0min)), ::testing::ElementsAre(1, 2, 3, 4));
-  EXPECT_THAT(indexes(FromGiteas(tracked, -1min)), ::testing::ElementsAre(1, 2, 3, 4));
-  EXPECT_THAT(FromGiteas(std::span<const std::optional<tracker::Issue>>(), 0min),
-              ::testing::IsEmpty());
-  // Handing the list over gives the same issues, whole.
-  auto handedOver = tracked;
-  const auto moved = FromGiteas(std::move(handedOver), 30min);
-  const auto copied = FromGiteas(tracked, 30min);
-  ASSERT_EQ(moved.size(), copied.size());
-  for (size_t i = 0; i < moved.size(); ++i) {
-    const auto fields = [](const Issue& is) {
-      return std::tie(is.Index, is.Title, is.Body, is.Closed, is.Repository, is.Duration);
-    };
-    EXPECT_EQ(fields(moved[i]), fields(copied[i]));
-  }
+  using ::testing::ElementsAre;
+  EXPECT_THAT(billed(30min), ElementsAre(std::tuple(2, 30min), std::tuple(3, 45min)));
+  EXPECT_THAT(billed(0min), ElementsAre(std::tuple(1, 0min), std::tuple(2, 30min),
+                                        std::tuple(3, 45min), std::tuple(4, 0min)));
+  EXPECT_THAT(billed(-1min).size(), 4u);
+  EXPECT_THAT(Billable({}, 0min), ::testing::IsEmpty());
+  const Issue kept = Billable({listed[2]}, 0min).at(0);
+  EXPECT_EQ(std::tie(kept.Index, kept.Title, kept.Body, kept.Repository),
+            std::tie(listed[2].Index, listed[2].Title, listed[2].Body, listed[2].Repository));
 }
 
 TEST(ShorthandTest, UpperCasesTheShortRepositoryName) {
@@ -160,10 +142,10 @@ TEST(ShorthandTest, UpperCasesTheShortRepositoryName) {
       {std::nullopt, 8, "-8"},
   };
   for (const auto& c : cases) {
-    tracker::Issue tracked;
-    tracked.Index = c.index;
-    if (c.repository) tracked.Repository = tracker::Repository{*c.repository};
-    EXPECT_EQ(FromGitea(tracked).Shorthand(), c.want) << c.repository.value_or("(none)");
+    Issue issue;
+    issue.Index = c.index;
+    issue.Repository = c.repository.value_or("");
+    EXPECT_EQ(issue.Shorthand(), c.want) << c.repository.value_or("(none)");
   }
 }
 

@@ -58,34 +58,35 @@ invoice::Issue MakeIssue(int index) {
 
 struct LayoutCase {
   int issues;
-  bool client;
+  bool debtor;
   bool billOnFirstPage;
   double rate = 120;  // 0: a notification
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) {
-  *os << c.issues << " issues" << (c.client ? "" : " without client") << " at " << c.rate;
+  *os << c.issues << " issues" << (c.debtor ? "" : " without debtor") << " at " << c.rate;
 }
 
 class Layout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
-  const auto [count, withClient, billOnFirstPage, rate] = GetParam();
-  qrbill::Party company;
-  company.Name = "Muster Software GmbH";
-  company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
-  company.Contact = "rechnung@muster-software.ch";
-  company.IBAN = "CH44 3199 9123 0008 8901 2";
-  qrbill::Party client;
-  client.Name = "Beispiel AG";
-  client.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
-  client.Contact = "buchhaltung@beispiel.ch";
+  const auto [count, withDebtor, billOnFirstPage, rate] = GetParam();
+  qrbill::Party creditor;
+  creditor.Name = "Muster Software GmbH";
+  creditor.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
+  creditor.Contact = "rechnung@muster-software.ch";
+  creditor.IBAN = "CH44 3199 9123 0008 8901 2";
+  qrbill::Party debtor;
+  debtor.Name = "Beispiel AG";
+  debtor.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
+  debtor.Contact = "buchhaltung@beispiel.ch";
 
   std::vector<invoice::Issue> issues;
   for (int i = 1; i <= count; ++i) issues.push_back(MakeIssue(i));
-  const auto made = NewReport(std::move(issues), company, withClient ? &client : nullptr, rate, [] {
-    return platform::FromCivil({2025, 3, 5, 9, 0, 0, 0}, 1h);
-  });
+  const auto made =
+      NewReport(std::move(issues), creditor, withDebtor ? &debtor : nullptr, rate, [] {
+        return platform::FromCivil({2025, 3, 5, 9, 0, 0, 0}, 1h);
+      });
   ASSERT_TRUE(made) << made.error().message;
   const Report& report = *made;
   const auto html = ToHTML(report);
@@ -163,7 +164,7 @@ TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
 
   // The debtor block stands on page 1 when there is a debtor; the details
   // begin on the page after the payment part.
-  EXPECT_EQ(pages[0].text().find("Rechnung an:") != std::string::npos, withClient);
+  EXPECT_EQ(pages[0].text().find("Rechnung an:") != std::string::npos, withDebtor);
   ASSERT_LT(billPage + 1, static_cast<int>(pages.size()));
   EXPECT_TRUE(pages[billPage + 1].text().starts_with("Details zu den Features"))
       << pages[billPage + 1].text().substr(0, 80);
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Issues, Layout,
                                          LayoutCase{3, true, true, 0}),
                          [](const auto& instance) {
                            return fmt::format("{}Issues{}{}", instance.param.issues,
-                                              instance.param.client ? "" : "WithoutClient",
+                                              instance.param.debtor ? "" : "WithoutDebtor",
                                               instance.param.rate == 0 ? "Notification" : "");
                          });
 

@@ -48,16 +48,16 @@ TEST(Amounts, PriceAndHoursOfADuration) {
 }
 
 TEST(Amounts, TotalAndTheBilledAmount) {
-  qrbill::Party company;
-  company.Name = "Muster GmbH";
-  company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
-  company.IBAN = "CH93 0076 2011 6238 5295 7";
+  qrbill::Party creditor;
+  creditor.Name = "Muster GmbH";
+  creditor.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
+  creditor.IBAN = "CH93 0076 2011 6238 5295 7";
   const platform::Time at = platform::FromCivil({2025, 3, 5, 9, 30, 0, 0}, 1h);
   const auto clock = [&] { return at; };
 
   // Each row prices at 1.65, the amount comes from the summed 3 minutes.
   const auto made =
-      NewReport({Billed(1min), Billed(1min), Billed(1min)}, company, nullptr, 100, clock);
+      NewReport({Billed(1min), Billed(1min), Billed(1min)}, creditor, nullptr, 100, clock);
   ASSERT_TRUE(made) << made.error().message;
   const Report& r = *made;
   EXPECT_EQ(r.TotalDuration(), 3min);
@@ -67,23 +67,23 @@ TEST(Amounts, TotalAndTheBilledAmount) {
   EXPECT_EQ(r.Bill.Creditor.Name, "Muster GmbH");
   EXPECT_TRUE(r.Bill.noDebtor());
 
-  qrbill::Party client;
-  client.Name = "Beispiel AG";
-  client.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
-  const auto empty = NewReport({}, company, &client, 100, clock);
+  qrbill::Party debtor;
+  debtor.Name = "Beispiel AG";
+  debtor.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
+  const auto empty = NewReport({}, creditor, &debtor, 100, clock);
   ASSERT_TRUE(empty) << empty.error().message;
   EXPECT_EQ(empty->TotalDuration(), 0ns);
   EXPECT_EQ(empty->Bill.Amount, "0.00");
-  EXPECT_EQ(empty->Debtor, &client);
+  EXPECT_EQ(empty->Debtor, &debtor);
   EXPECT_EQ(empty->Bill.Debtor.Name, "Beispiel AG");
 }
 
 // The QR bill takes 0.01 to 999999999.99; a total of 0.00 is a notification.
 TEST(Amounts, TheAmountsAQRBillTakes) {
-  qrbill::Party company;
-  company.Name = "Muster GmbH";
-  company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
-  company.IBAN = "CH93 0076 2011 6238 5295 7";
+  qrbill::Party creditor;
+  creditor.Name = "Muster GmbH";
+  creditor.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
+  creditor.IBAN = "CH93 0076 2011 6238 5295 7";
   const struct {
     std::string name;
     platform::Duration duration;
@@ -103,7 +103,7 @@ TEST(Amounts, TheAmountsAQRBillTakes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = NewReport({Billed(c.duration)}, company, nullptr, c.rate);
+    const auto r = NewReport({Billed(c.duration)}, creditor, nullptr, c.rate);
     EXPECT_EQ(r ? r->Bill.Amount : r.error().message, c.amount);
     if (r) {
       EXPECT_EQ(r->Bill.AdditionalInfo, c.info);

@@ -2,15 +2,14 @@
 #include <iterator>
 
 #include "invoice/document.hpp"
-#include "invoice/duration.hpp"
 #include "invoice/window.hpp"
 
 namespace invoice {
 
 namespace chr = std::chrono;
 
-Service New(giteaClient& gitea, pdfGenerator& pdf, platform::Clock clock) {
-  return Service(gitea, pdf, std::move(clock));
+Service New(Tracker& tracker, Converter& converter, platform::Clock clock) {
+  return Service(tracker, converter, std::move(clock));
 }
 
 platform::Time monthBefore(const platform::Time& now) {
@@ -29,24 +28,22 @@ platform::Time monthBefore(const platform::Time& now) {
 platform::Result<Generated> Service::Generate(qrbill::Party creditor, const qrbill::Party* debtor,
                                               platform::Duration minimum, double rate,
                                               std::span<const Repo> repos) const {
-  std::vector<std::optional<tracker::Issue>> listed;
+  std::vector<Issue> listed;
   for (const Repo& repo : repos) {
     const platform::Time since = monthBefore(clock_());
     const platform::Time before = clock_();
-    auto issues = HB_TRY(gitea_->ListRepoIssues(
-        repo.Owner, repo.Name,
-        {.PageSize = 99999, .State = "closed", .Since = since, .Before = before}));
+    auto issues = HB_TRY(tracker_->ClosedIssues(repo, since, before));
     listed.insert(listed.end(), std::make_move_iterator(issues.begin()),
                   std::make_move_iterator(issues.end()));
   }
   // What is billed does not depend on how the tracker reads since and before.
-  auto closed = filter(std::move(listed), [this](const std::optional<tracker::Issue>& issue) {
-    return issue && issue->Closed && issue->Closed->instant > monthBefore(clock_()).instant;
+  auto closed = filter(std::move(listed), [this](const Issue& issue) {
+    return issue.Closed && issue.Closed->instant > monthBefore(clock_()).instant;
   });
   Generated out{.Document = nullptr,
-                .Report = HB_TRY(invoice::NewReport(invoice::FromGiteas(std::move(closed), minimum),
-                                                    std::move(creditor), debtor, rate, clock_))};
-  out.Document = HB_TRY(pdf_->HtmlToPdf(HB_TRY(invoice::ToHTML(out.Report))));
+                .Report = HB_TRY(NewReport(Billable(std::move(closed), minimum),
+                                           std::move(creditor), debtor, rate, clock_))};
+  out.Document = HB_TRY(converter_->HtmlToPdf(HB_TRY(ToHTML(out.Report))));
   return out;
 }
 

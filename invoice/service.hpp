@@ -7,36 +7,39 @@
 #include <string_view>
 #include <vector>
 
+#include "invoice/issue.hpp"
 #include "invoice/report.hpp"
 #include "invoice/request.hpp"
 #include "platform/error.hpp"
 #include "platform/reader.hpp"
 #include "platform/timepoint.hpp"
 #include "qrbill/party.hpp"
-#include "tracker/records.hpp"
 
 namespace invoice {
 
 // The issue listing of the tracker.
-class giteaClient {
+class Tracker {
  public:
-  virtual ~giteaClient() = default;
-  // Every issue of owner/repo that the options select, in the tracker's order.
-  virtual platform::Result<std::vector<std::optional<tracker::Issue>>> ListRepoIssues(
-      std::string_view owner, std::string_view repo, const tracker::ListIssueOptions& options) = 0;
+  virtual ~Tracker() = default;
+  // Every closed issue of the repository that the tracker lists for the
+  // window from since to before, in the tracker's order, its duration not
+  // read yet.
+  virtual platform::Result<std::vector<Issue>> ClosedIssues(const Repo& repo,
+                                                            const platform::Time& since,
+                                                            const platform::Time& before) = 0;
 };
 
 // The conversion of the finished document.
-class pdfGenerator {
+class Converter {
  public:
-  virtual ~pdfGenerator() = default;
+  virtual ~Converter() = default;
   // The PDF of the complete HTML document, as a stream to be read once. The
   // document is handed over, so that sending it needs no copy of it.
   virtual platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) = 0;
 };
 
 // One invoice: the PDF, not read yet, and the report it shows. The report's
-// Client points at the debtor given to Generate.
+// Debtor points at the debtor given to Generate.
 struct Generated {
   std::unique_ptr<platform::Reader> Document;
   invoice::Report Report;
@@ -56,16 +59,16 @@ class Service {
                                        std::span<const Repo> repos) const;
 
  private:
-  friend Service New(giteaClient& gitea, pdfGenerator& pdf, platform::Clock clock);
-  Service(giteaClient& gitea, pdfGenerator& pdf, platform::Clock clock)
-      : gitea_(&gitea), pdf_(&pdf), clock_(std::move(clock)) {}
+  friend Service New(Tracker& tracker, Converter& converter, platform::Clock clock);
+  Service(Tracker& tracker, Converter& converter, platform::Clock clock)
+      : tracker_(&tracker), converter_(&converter), clock_(std::move(clock)) {}
 
-  giteaClient* gitea_;
-  pdfGenerator* pdf_;
+  Tracker* tracker_;
+  Converter* converter_;
   platform::Clock clock_;  // the local clock
 };
 
 // The service on these collaborators, which must outlive it.
-Service New(giteaClient& gitea, pdfGenerator& pdf, platform::Clock clock = platform::Now);
+Service New(Tracker& tracker, Converter& converter, platform::Clock clock = platform::Now);
 
 }  // namespace invoice

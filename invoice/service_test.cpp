@@ -51,20 +51,20 @@ platform::Time Local(int year, int month, int day, int hour, int minute, int sec
       {.instant = std::chrono::sys_seconds(std::chrono::seconds(std::mktime(&tm)))});
 }
 
-using Listing = platform::Result<std::vector<std::optional<tracker::Issue>>>;
+using Listing = platform::Result<std::vector<Issue>>;
 
 struct Call {
-  std::string owner;
-  std::string repo;
-  tracker::ListIssueOptions options;
+  Repo repo;
+  platform::Time since;
+  platform::Time before;
 };
 
-class FakeTracker final : public giteaClient {
+class FakeTracker final : public Tracker {
  public:
-  Listing ListRepoIssues(std::string_view owner, std::string_view repo,
-                         const tracker::ListIssueOptions& options) override {
-    calls.push_back({std::string(owner), std::string(repo), options});
-    const auto it = answers.find(std::string(owner) + "/" + std::string(repo));
+  Listing ClosedIssues(const Repo& repo, const platform::Time& since,
+                       const platform::Time& before) override {
+    calls.push_back({repo, since, before});
+    const auto it = answers.find(repo.Owner + "/" + repo.Name);
     if (it == answers.end()) return platform::fail("The target couldn't be found.");
     return it->second;
   }
@@ -73,7 +73,7 @@ class FakeTracker final : public giteaClient {
   std::vector<Call> calls;
 };
 
-class FakeConverter final : public pdfGenerator {
+class FakeConverter final : public Converter {
  public:
   platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) override {
     documents.push_back(std::move(html));
@@ -85,13 +85,14 @@ class FakeConverter final : public pdfGenerator {
   std::vector<std::string> documents;
 };
 
-tracker::Issue Closed(int64_t index, std::string repo, std::optional<platform::Time> closed,
-                      const std::string& duration = "1h") {
+Issue Closed(int64_t index, std::string repo, std::optional<platform::Time> closed,
+             const std::string& duration = "1h") {
   return {.Index = index,
           .Title = "Issue " + std::to_string(index),
           .Body = duration.empty() ? "No block" : "```info\nduration: " + duration + "\n```\n",
           .Closed = closed,
-          .Repository = tracker::Repository{std::move(repo)}};
+          .Repository = std::move(repo),
+          .Duration = {}};
 }
 
 qrbill::Party Creditor() {
@@ -158,10 +159,10 @@ TEST_F(LocalZone, MonthBeforeOnTheLocalCalendar) {
 }
 
 TEST_F(Invoice, ListsEachRepositoryInOrderAndConvertsTheReport) {
-  tracker.answers["acme/api"] = std::vector<std::optional<tracker::Issue>>{
-      Closed(2, "api", Local(2025, 3, 20, 9, 0)), Closed(1, "api", Local(2025, 3, 10, 9, 0))};
-  tracker.answers["acme/web"] = std::vector<std::optional<tracker::Issue>>{
-      Closed(7, "web", Local(2025, 3, 30, 9, 0), "30min")};
+  tracker.answers["acme/api"] = std::vector<Issue>{Closed(2, "api", Local(2025, 3, 20, 9, 0)),
+                                                   Closed(1, "api", Local(2025, 3, 10, 9, 0))};
+  tracker.answers["acme/web"] =
+      std::vector<Issue>{Closed(7, "web", Local(2025, 3, 30, 9, 0), "30min")};
   qrbill::Party debtor;
   debtor.Name = "Kunde AG";
   debtor.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
@@ -173,12 +174,9 @@ TEST_F(Invoice, ListsEachRepositoryInOrderAndConvertsTheReport) {
   ASSERT_EQ(tracker.calls.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
     const Call& call = tracker.calls[i];
-    EXPECT_EQ(call.owner, "acme");
-    EXPECT_EQ(call.repo, repos[i].Name);
-    EXPECT_EQ(call.options.PageSize, 99999);
-    EXPECT_EQ(call.options.State, "closed");
-    EXPECT_EQ(call.options.Since, since);
-    EXPECT_EQ(call.options.Before, now);
+    EXPECT_EQ(call.repo, repos[i]);
+    EXPECT_EQ(call.since, since);
+    EXPECT_EQ(call.before, now);
   }
   const invoice::Report& r = generated->Report;
   EXPECT_THAT(Shorthands(r), ElementsAre("API-2", "API-1", "WEB-7"));
@@ -194,7 +192,7 @@ TEST_F(Invoice, ListsEachRepositoryInOrderAndConvertsTheReport) {
 TEST_F(Invoice, BillsWhatClosedInTheWindowAndReachesTheMinimum) {
   struct Case {
     const char* name;
-    std::optional<tracker::Issue> issue;
+    Issue issue;
     platform::Duration minimum;
     bool billed;
   };
@@ -205,13 +203,12 @@ TEST_F(Invoice, BillsWhatClosedInTheWindowAndReachesTheMinimum) {
       {"closed in another offset", Closed(1, "api", platform::InUTC(Local(2025, 3, 30, 1, 0))),
        0min, true},
       {"no closing time", Closed(1, "api", std::nullopt, "8h"), 0min, false},
-      {"absent entry", std::nullopt, 0min, false},
       {"minimum 0 without an info block", Closed(1, "api", now, ""), 0min, true},
       {"below the minimum", Closed(1, "api", now, "10min"), 15min, false},
       {"at the minimum", Closed(1, "api", now, "15min"), 15min, true},
   };
   for (const Case& c : cases) {
-    tracker.answers["acme/api"] = std::vector<std::optional<tracker::Issue>>{c.issue};
+    tracker.answers["acme/api"] = std::vector<Issue>{c.issue};
     const Repo repos[] = {{"acme", "api"}};
     const auto generated = service.Generate(Creditor(), nullptr, c.minimum, 100, repos);
     ASSERT_TRUE(generated) << c.name << ": " << generated.error().message;
@@ -220,10 +217,9 @@ TEST_F(Invoice, BillsWhatClosedInTheWindowAndReachesTheMinimum) {
 }
 
 TEST_F(Invoice, AFailingRepositoryFailsTheWholeInvoice) {
-  tracker.answers["acme/api"] =
-      std::vector<std::optional<tracker::Issue>>{Closed(1, "api", Local(2025, 3, 20, 9, 0))};
+  tracker.answers["acme/api"] = std::vector<Issue>{Closed(1, "api", Local(2025, 3, 20, 9, 0))};
   tracker.answers["acme/web"] = platform::fail("invalid username, password or token");
-  tracker.answers["acme/docs"] = std::vector<std::optional<tracker::Issue>>{};
+  tracker.answers["acme/docs"] = std::vector<Issue>{};
   const Repo repos[] = {{"acme", "api"}, {"acme", "web"}, {"acme", "docs"}};
 
   const auto generated = service.Generate(Creditor(), nullptr, 0min, 100, repos);

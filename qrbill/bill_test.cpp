@@ -51,8 +51,8 @@ const qrbill::Party kDebtor{
 };
 
 // A record the rules accept.
-Bill Made(std::string amount, const qrbill::Party& receiver, const qrbill::Party* payee) {
-  auto inv = New(std::move(amount), receiver, payee, kFixedSource);
+Bill Made(std::string amount, const qrbill::Party& creditor, const qrbill::Party* debtor) {
+  auto inv = New(std::move(amount), creditor, debtor, kFixedSource);
   EXPECT_TRUE(inv.has_value()) << inv.error().message;
   return inv.value_or(Bill{});
 }
@@ -140,8 +140,8 @@ TEST(QRContent, Lines) {
 
   struct Case {
     std::string name;
-    const qrbill::Party& receiver;
-    const qrbill::Party* payee;
+    const qrbill::Party& creditor;
+    const qrbill::Party* debtor;
     std::string amount;
     std::map<int, std::string> lines;  // 1-based line number: expected content
   };
@@ -189,7 +189,7 @@ TEST(QRContent, Lines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto lines = CheckedLines(Made(c.amount, c.receiver, c.payee));
+    const auto lines = CheckedLines(Made(c.amount, c.creditor, c.debtor));
     ASSERT_EQ(lines.size(), 31u);
     for (const auto& [number, content] : c.lines) EXPECT_EQ(lines[number - 1], content) << number;
   }

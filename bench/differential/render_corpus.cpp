@@ -268,13 +268,13 @@ Rendering Render(std::string_view input) {
 // A document of the given descriptions, made at a fixed moment with a fixed
 // QR reference.
 std::string Document(const std::vector<std::string>& bodies) {
-  qrbill::Party company;
-  company.Name = "Muster Software GmbH";
-  company.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
-  company.IBAN = "CH93 0076 2011 6238 5295 7";
-  qrbill::Party client;
-  client.Name = "Beispiel <AG> & Co";
-  client.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
+  qrbill::Party creditor;
+  creditor.Name = "Muster Software GmbH";
+  creditor.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
+  creditor.IBAN = "CH93 0076 2011 6238 5295 7";
+  qrbill::Party debtor;
+  debtor.Name = "Beispiel <AG> & Co";
+  debtor.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
   platform::Time fixed = platform::FromCivil({2025, 3, 5, 14, 7, 9, 0}, std::chrono::hours(1));
   std::vector<invoice::Issue> issues;
   for (size_t i = 0; i < bodies.size(); ++i) {
@@ -292,7 +292,7 @@ std::string Document(const std::vector<std::string>& bodies) {
                                    return std::array<std::uint8_t, 2>{0x12, 0x34};
                                  }};
   const auto r = invoice::NewReport(
-      std::move(issues), company, &client, 120, [fixed] { return fixed; }, source);
+      std::move(issues), creditor, &debtor, 120, [fixed] { return fixed; }, source);
   if (!r) return "error: " + r.error().message;
   auto html = invoice::ToHTML(*r);
   return html ? *html : "error: " + html.error().message;
