@@ -4,36 +4,34 @@
 
 #include <cstdio>
 
+#include "app/console.hpp"
 #include "app/create.hpp"
 #include "app/questionnaire.hpp"
-#include "platform/fatal.hpp"
 
 namespace app {
 
-ExitStatus cmd::Run(const std::string& program, Arguments words) {
-  if (!options) {
+ExitStatus Command::Run(const std::string& program, Arguments words) {
+  if (!Options) {
     std::any none;
-    return cmd(words, none);
+    return Action(words, none);
   }
   platform::FlagSet set(program);
-  if (auto registered = options(set, config); !registered) {
-    platform::WriteFatalLine(registered.error().message);
-    return ExitStatus{1};
+  if (auto registered = Options(set, Config); !registered) {
+    return Fatal(registered.error().message);
   }
   auto positional = set.Parse(words);
   if (!positional) {
-    if (!positional.error().help) fmt::print(stderr, "{}\n", positional.error().message);
-    fmt::print(stderr, "{}", set.Usage());
+    Usage(positional.error().help ? "" : positional.error().message, set.Usage());
     return ExitStatus{positional.error().help ? 0 : 2};
   }
-  return cmd(*positional, config);
+  return Action(*positional, Config);
 }
 
-std::map<std::string, cmd, std::less<>> commands = [] {
-  std::map<std::string, cmd, std::less<>> table;
-  table["request"] = cmd{.cmd = request, .config = {}, .options = {}};
+std::map<std::string, Command, std::less<>> commands = [] {
+  std::map<std::string, Command, std::less<>> table;
+  table["request"] = Command{.Action = request, .Config = {}, .Options = {}};
   table["create"] =
-      cmd{.cmd = create, .config = createFlags{}, .options = OptionsOf<createFlags>()};
+      Command{.Action = create, .Config = CreateFlags{}, .Options = OptionsOf<CreateFlags>()};
   return table;
 }();
 
@@ -41,7 +39,7 @@ int Main(std::span<const std::string> argv) {
   if (argv.size() < 2) return 0;
   auto it = commands.find(argv[1]);
   if (it == commands.end()) {
-    fmt::print("cmd not found\n");
+    Say("cmd not found\n");
     return 0;
   }
   return it->second.Run(argv[0], argv.subspan(2)).code;

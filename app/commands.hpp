@@ -28,14 +28,14 @@ template <class T>
 using OrExit = std::expected<T, ExitStatus>;
 
 // One command of the command table.
-struct cmd {
+struct Command {
   // The command; config is the entry's option record, empty without options.
-  std::function<ExitStatus(Arguments arguments, std::any& config)> cmd;
+  std::function<ExitStatus(Arguments arguments, std::any& config)> Action;
   // The option record, empty for a command without options.
-  std::any config;
+  std::any Config;
   // Registers the record's options with the parser (the option filler bound to
   // the record's type); empty for a command without options.
-  std::function<platform::Result<void>(platform::FlagSet&, std::any&)> options;
+  std::function<platform::Result<void>(platform::FlagSet&, std::any&)> Options;
 
   // Parses the command's options from the words after the command name and
   // runs it once; its status, or 2 after a parsing error and 0 after help.
@@ -51,7 +51,7 @@ std::function<platform::Result<void>(platform::FlagSet&, std::any&)> OptionsOf()
 }
 
 // The command table, filled before main runs.
-extern std::map<std::string, cmd, std::less<>> commands;
+extern std::map<std::string, Command, std::less<>> commands;
 
 // Dispatches the command line; returns the exit status of the process.
 int Main(std::span<const std::string> argv);

@@ -12,13 +12,13 @@
 namespace app {
 
 // The options of the create command.
-struct createFlags {
+struct CreateFlags {
   bool Email = false;
   std::string Output;
 
-  static constexpr std::array<platform::OptionField<createFlags>, 2> kOptions{{
-      {.name = "email", .help = "send invoice by email", .member = &createFlags::Email},
-      {.name = "o", .help = "output file", .member = &createFlags::Output},
+  static constexpr std::array<platform::OptionField<CreateFlags>, 2> kOptions{{
+      {.name = "email", .help = "send invoice by email", .member = &CreateFlags::Email},
+      {.name = "o", .help = "output file", .member = &CreateFlags::Output},
   }};
 };
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/commands.hpp"
-#include "platform/fatal.hpp"
+#include "app/console.hpp"
 
 // The only place that ends the process: with the status the command returned.
 int main(int argc, char** argv) {
@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> words(argv, argv + argc);
     return app::Main(words);
   } catch (const std::exception& e) {
-    platform::WriteFatalLine(std::string("unexpected failure: ") + e.what());
+    app::Fatal(std::string("unexpected failure: ") + e.what());
   } catch (...) {
-    platform::WriteFatalLine("unexpected failure");
+    app::Fatal("unexpected failure");
   }
   return 1;
 }

@@ -2,20 +2,18 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 
 #include "app/ask/ask.hpp"
 #include "app/ask/duration.hpp"
 #include "app/ask/number.hpp"
+#include "app/console.hpp"
 #include "invoice/request.hpp"
-#include "platform/fatal.hpp"
+#include "platform/file.hpp"
 #include "platform/jsonbind.hpp"
 #include "platform/jsonwrite.hpp"
 #include "qrbill/rules.hpp"
@@ -95,27 +93,14 @@ platform::Result<invoice::Request> AskRequest(ask::Console& console) {
 // Creates or truncates the file (0666 less the umask) and writes the text;
 // the error is the message for the user.
 platform::Result<void> WriteFile(const std::string& name, std::string_view text) {
-  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    return platform::fail(
-        fmt::format("can't open file: {} open {}: {}", name, name, std::strerror(errno)));
+  auto file = platform::File::Open(name, O_RDWR | O_CREAT | O_TRUNC);
+  if (!file)
+    return platform::fail(fmt::format("can't open file: {} {}", name, file.error().message));
+  auto written = file->Write(text);
+  if (written) written = file->Close();
+  if (!written) {
+    return platform::fail(fmt::format("can't write file: {} {}", name, written.error().message));
   }
-  const auto failed = [&] {
-    return platform::fail(
-        fmt::format("can't write file: {} write {}: {}", name, name, std::strerror(errno)));
-  };
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      auto error = failed();
-      ::close(fd);
-      return error;
-    }
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  if (::close(fd) != 0) return failed();
   return {};
 }
 
@@ -123,23 +108,21 @@ platform::Result<void> WriteFile(const std::string& name, std::string_view text)
 
 ExitStatus request(Arguments arguments, std::any&) {
   if (arguments.empty()) {
-    fmt::print("please specify output file\n");
+    Say("please specify output file\n");
     return ExitStatus{0};
   }
   ask::Console console(std::cin, std::cout);
   auto answers = AskRequest(console);
   if (!answers) {
-    platform::WriteFatalLine(fmt::format("questionnaire not finished: {}; no file was written",
-                                         answers.error().message));
-    return ExitStatus{1};
+    return Fatal(fmt::format("questionnaire not finished: {}; no file was written",
+                             answers.error().message));
   }
   const std::string text = invoice::ToJSON(*answers);
   if (text.empty()) {
-    platform::WriteFatalLine("the request has no JSON form: its rate is not a finite number");
-    return ExitStatus{1};
+    return Fatal("the request has no JSON form: its rate is not a finite number");
   }
   if (auto written = WriteFile(arguments.front(), text); !written) {
-    fmt::print("{}", written.error().message);
+    Say(written.error().message);
     return ExitStatus{1};
   }
   return ExitStatus{0};

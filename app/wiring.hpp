@@ -9,7 +9,6 @@
 #include "convert/gotenberg.hpp"
 #include "invoice/service.hpp"
 #include "mail/service.hpp"
-#include "platform/log.hpp"
 #include "tracker/client.hpp"
 
 namespace app {
@@ -18,22 +17,21 @@ namespace app {
 // invoice service refers to the members before it, so the whole stays where
 // inject built it.
 struct Services {
-  platform::Logger Log;
   config::Config Config;
-  std::optional<tracker::Client> Gitea;
-  std::optional<convert::Service> PDF;
+  std::optional<tracker::Client> Tracker;
+  std::optional<convert::Service> Converter;
   std::optional<mail::Service> Mail;
   std::optional<TrackerAdapter> Listing;
   std::optional<ConverterAdapter> Conversion;
   std::optional<invoice::Service> Invoice;
 };
 
-// Builds the logger, finds and loads the configuration, connects the tracker
-// client (which asks the tracker for its version) and builds the PDF, mail and
-// invoice services, in this order. The first failure is logged, and its exit
-// status returned: 1 without configuration directory or with an unreadable
+// Finds and loads the configuration, connects the tracker client (which asks
+// the tracker for its version) and builds the conversion, mail and invoice
+// services, in this order. The first failure is logged, and its exit status
+// returned: 1 without configuration directory or with an unreadable
 // configuration, 2 when the tracker client cannot be created, 3 without
-// conversion server, 4 when the mail service cannot be created.
+// conversion server.
 OrExit<std::unique_ptr<Services>> inject();
 
 }  // namespace app

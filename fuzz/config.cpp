@@ -31,13 +31,13 @@ class MemoryFile {
 std::string Written(const config::Config& c) {
   nlohmann::json file = {{"email",
                           {{"SMTP",
-                            {{"Host", c.Email.SMTP.Host},
-                             {"Port", c.Email.SMTP.Port},
-                             {"User", c.Email.SMTP.User},
-                             {"Password", c.Email.SMTP.Password}}},
-                           {"From", c.Email.From}}},
-                         {"pdf", {{"hostname", c.PDF.Hostname}}},
-                         {"gitea", {{"url", c.Gitea.URL}, {"token", c.Gitea.Token}}}};
+                            {{"Host", c.Mail.SMTP.Host},
+                             {"Port", c.Mail.SMTP.Port},
+                             {"User", c.Mail.SMTP.User},
+                             {"Password", c.Mail.SMTP.Password}}},
+                           {"From", c.Mail.From}}},
+                         {"pdf", {{"hostname", c.Conversion.Hostname}}},
+                         {"gitea", {{"url", c.Tracker.URL}, {"token", c.Tracker.Token}}}};
   return file.dump();
 }
 

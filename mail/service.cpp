@@ -38,12 +38,12 @@ platform::Result<std::vector<File>> ReadAttachments(const std::vector<Attachment
 
 }  // namespace
 
-platform::Result<Service> Service::New(Config cfg) {
-  return New(std::move(cfg), [] { return NewStamp(platform::Now); });
+Service Service::New(SMTPServer server, std::string from) {
+  return New(std::move(server), std::move(from), [] { return NewStamp(platform::Now); });
 }
 
-platform::Result<Service> Service::New(Config cfg, std::function<Stamp()> stamps) {
-  return Service(std::move(cfg), std::move(stamps));
+Service Service::New(SMTPServer server, std::string from, std::function<Stamp()> stamps) {
+  return Service(std::move(server), std::move(from), std::move(stamps));
 }
 
 platform::Result<void> Service::Send(const Mail& mail) const {
@@ -61,11 +61,7 @@ platform::Result<void> Service::Send(const Mail& mail) const {
   const mail::MailAddress sender = HB_TRY(mail::ParseMailAddress(from_));
 
   const std::string message = Compose(from_, mail, files, stamps_());
-  const mail::SMTPServer server{.Host = cfg_.SMTP.Host,
-                                .Port = cfg_.SMTP.Port,
-                                .User = cfg_.SMTP.User,
-                                .Password = cfg_.SMTP.Password};
-  return mail::SendMail(server, sender.Address, recipients, message);
+  return SendMail(server_, sender.Address, recipients, message);
 }
 
 }  // namespace mail

@@ -5,6 +5,7 @@
 
 #include "mail/compose.hpp"
 #include "mail/mail.hpp"
+#include "mail/smtp.hpp"
 #include "platform/error.hpp"
 
 namespace mail {
@@ -13,11 +14,11 @@ namespace mail {
 // over implicit TLS with a verified certificate. Holds no connection.
 class Service {
  public:
-  // Keeps cfg.From as the sender and the whole configuration; does no network
-  // input or output, checks nothing and does not fail.
-  static platform::Result<Service> New(Config cfg);
+  // Keeps the server and the sender of every mail ("Name <address>" or a
+  // bare address); does no network input or output and checks nothing.
+  static Service New(SMTPServer server, std::string from);
   // The same with the source of dates, Message-Id parts and boundaries fixed.
-  static platform::Result<Service> New(Config cfg, std::function<Stamp()> stamps);
+  static Service New(SMTPServer server, std::string from, std::function<Stamp()> stamps);
 
   // Reads every attachment to its end, checks the addresses, composes the
   // message and delivers it in one SMTP exchange on a connection of its own.
@@ -26,11 +27,11 @@ class Service {
   platform::Result<void> Send(const Mail& mail) const;
 
  private:
-  Service(Config cfg, std::function<Stamp()> stamps)
-      : from_(cfg.From), cfg_(std::move(cfg)), stamps_(std::move(stamps)) {}
+  Service(SMTPServer server, std::string from, std::function<Stamp()> stamps)
+      : server_(std::move(server)), from_(std::move(from)), stamps_(std::move(stamps)) {}
 
+  SMTPServer server_;
   std::string from_;
-  Config cfg_;
   std::function<Stamp()> stamps_;
 };
 

@@ -36,12 +36,11 @@ class Trusting {
 
 Service ServiceFor(const SmtpStandin& server, std::string from = "Anna Muster <anna@example.com>",
                    std::string password = "secret") {
-  Config cfg{.SMTP = {.Host = "localhost",
-                      .Port = server.Port(),
-                      .User = "hourbook",
-                      .Password = std::move(password)},
-             .From = std::move(from)};
-  return *Service::New(std::move(cfg), [] { return kStamp; });
+  SMTPServer smtp{.Host = "localhost",
+                  .Port = server.Port(),
+                  .User = "hourbook",
+                  .Password = std::move(password)};
+  return Service::New(std::move(smtp), std::move(from), [] { return kStamp; });
 }
 
 // A conversion stream that breaks off after its first bytes.

@@ -14,6 +14,8 @@ struct SMTPServer {
   std::string Port;
   std::string User;  // empty: no login
   std::string Password;
+
+  friend bool operator==(const SMTPServer&, const SMTPServer&) = default;
 };
 
 // Delivers one message (CR LF line ends) in one exchange: EHLO localhost (HELO

@@ -1,12 +1,9 @@
 #include "platform/reader.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -29,24 +26,9 @@ Result<size_t> StringReader::Read(std::span<char> buffer) {
 }
 
 Result<FileReader> FileReader::Open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("open " + path + ": " + std::strerror(errno));
-  return FileReader(fd, path);
+  return FileReader(HB_TRY(File::Open(path, O_RDONLY)));
 }
 
-FileReader::FileReader(FileReader&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
-
-FileReader::~FileReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Result<size_t> FileReader::Read(std::span<char> buffer) {
-  for (;;) {
-    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-    if (n >= 0) return static_cast<size_t>(n);
-    if (errno != EINTR) return fail("read " + path_ + ": " + std::strerror(errno));
-  }
-}
+Result<size_t> FileReader::Read(std::span<char> buffer) { return file_.Read(buffer); }
 
 }  // namespace platform

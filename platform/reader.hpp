@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/error.hpp"
+#include "platform/file.hpp"
 
 namespace platform {
 
@@ -38,18 +39,13 @@ class FileReader final : public Reader {
   // Opens the file at path for reading; fails with "open PATH: reason".
   static Result<FileReader> Open(const std::string& path);
 
-  FileReader(FileReader&& other) noexcept;
-  FileReader& operator=(FileReader&&) = delete;
-  ~FileReader() override;
-
   // Fails with "read PATH: reason", for instance when the path is a directory.
   Result<size_t> Read(std::span<char> buffer) override;
 
  private:
-  FileReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  explicit FileReader(File file) : file_(std::move(file)) {}
 
-  int fd_;
-  std::string path_;
+  File file_;
 };
 
 }  // namespace platform

@@ -1,14 +1,11 @@
 #include "app/config/config.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/file.hpp"
 #include "platform/jsonbind.hpp"
 #include "platform/path.hpp"
 
@@ -28,20 +25,20 @@ struct Text {
 };
 
 constexpr std::array<Text, 4> kSMTP = {{
-    {"Host", "EMAIL_SMTP_HOST", [](Config& c) -> std::string& { return c.Email.SMTP.Host; }},
-    {"Port", "EMAIL_SMTP_PORT", [](Config& c) -> std::string& { return c.Email.SMTP.Port; }},
-    {"User", "EMAIL_SMTP_USER", [](Config& c) -> std::string& { return c.Email.SMTP.User; }},
+    {"Host", "EMAIL_SMTP_HOST", [](Config& c) -> std::string& { return c.Mail.SMTP.Host; }},
+    {"Port", "EMAIL_SMTP_PORT", [](Config& c) -> std::string& { return c.Mail.SMTP.Port; }},
+    {"User", "EMAIL_SMTP_USER", [](Config& c) -> std::string& { return c.Mail.SMTP.User; }},
     {"Password", "EMAIL_SMTP_PASSWORD",
-     [](Config& c) -> std::string& { return c.Email.SMTP.Password; }},
+     [](Config& c) -> std::string& { return c.Mail.SMTP.Password; }},
 }};
 constexpr Text kFrom = {"From", "EMAIL_FROM",
-                        [](Config& c) -> std::string& { return c.Email.From; }};
+                        [](Config& c) -> std::string& { return c.Mail.From; }};
 constexpr std::array<Text, 1> kPDF = {{
-    {"hostname", "PDF_HOSTNAME", [](Config& c) -> std::string& { return c.PDF.Hostname; }},
+    {"hostname", "PDF_HOSTNAME", [](Config& c) -> std::string& { return c.Conversion.Hostname; }},
 }};
 constexpr std::array<Text, 2> kGitea = {{
-    {"url", "GITEA_URL", [](Config& c) -> std::string& { return c.Gitea.URL; }},
-    {"token", "GITEA_TOKEN", [](Config& c) -> std::string& { return c.Gitea.Token; }},
+    {"url", "GITEA_URL", [](Config& c) -> std::string& { return c.Tracker.URL; }},
+    {"token", "GITEA_TOKEN", [](Config& c) -> std::string& { return c.Tracker.Token; }},
 }};
 
 // Reads the members of a section that name texts of the table, in the order
@@ -75,30 +72,6 @@ constexpr std::array<JsonMember<Config>, 3> kSections{{
                  std::string_view key) { return ReadTexts(value, kGitea, c, key); }},
 }};
 
-// The whole file, or nothing when there is none.
-Result<std::optional<std::string>> ReadFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    return platform::fail(fmt::format("open {}: {}", path, std::strerror(errno)));
-  }
-  std::string text;
-  char chunk[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return platform::fail(fmt::format("read {}: {}", path, std::strerror(error)));
-    }
-    if (n == 0) break;
-    text.append(chunk, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
-
 // Only the first value counts; a file without one fails with "EOF". No
 // error text quotes the file beyond one character.
 Result<void> Decode(std::string text, Config& c) {
@@ -131,7 +104,7 @@ std::string FilePath(std::string_view dir) {
 
 Result<Config> Load(const std::string& path) {
   Config c;
-  auto text = HB_TRY(ReadFile(path));
+  auto text = HB_TRY(platform::ReadFileIfExists(path));
   if (text) HB_TRY(Decode(std::move(*text), c));
   for (const Text& t : kSMTP) Override(t, c);
   Override(kFrom, c);

@@ -4,31 +4,41 @@
 #include <string>
 #include <string_view>
 
-#include "mail/mail.hpp"
+#include "mail/smtp.hpp"
 #include "platform/error.hpp"
 
 namespace app::config {
 
-// Where the conversion server is.
-struct PDF {
-  std::string Hostname;  // base URL: scheme, host, optional port
+// The configuration's sections, as the file names them.
 
-  friend bool operator==(const PDF&, const PDF&) = default;
-};
-
-// Where the issue tracker is, and the access token for it.
-struct Gitea {
+// "gitea": where the issue tracker is, and the access token for it.
+struct Tracker {
   std::string URL;
   std::string Token;
 
-  friend bool operator==(const Gitea&, const Gitea&) = default;
+  friend bool operator==(const Tracker&, const Tracker&) = default;
+};
+
+// "pdf": where the conversion server is.
+struct Conversion {
+  std::string Hostname;  // base URL: scheme, host, optional port
+
+  friend bool operator==(const Conversion&, const Conversion&) = default;
+};
+
+// "email": the SMTP server ("SMTP") and the sender of every mail ("From").
+struct Mail {
+  mail::SMTPServer SMTP;
+  std::string From;  // "Name <address>" or a bare address
+
+  friend bool operator==(const Mail&, const Mail&) = default;
 };
 
 // The settings that stay the same from one invoice to the next.
 struct Config {
-  mail::Config Email;
-  config::PDF PDF;
-  config::Gitea Gitea;
+  config::Mail Mail;
+  config::Conversion Conversion;
+  config::Tracker Tracker;
 
   friend bool operator==(const Config&, const Config&) = default;
 };

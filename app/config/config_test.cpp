@@ -53,10 +53,10 @@ class Environment : public ::testing::Test {
 
 Config Full() {
   Config c;
-  c.Email = {.SMTP = {.Host = "smtp.example.ch", .Port = "465", .User = "anna", .Password = "pw"},
-             .From = "Anna <anna@example.ch>"};
-  c.PDF.Hostname = "http://gotenberg:3000";
-  c.Gitea = {.URL = "https://git.example.ch", .Token = "tok"};
+  c.Mail = {.SMTP = {.Host = "smtp.example.ch", .Port = "465", .User = "anna", .Password = "pw"},
+            .From = "Anna <anna@example.ch>"};
+  c.Conversion.Hostname = "http://gotenberg:3000";
+  c.Tracker = {.URL = "https://git.example.ch", .Token = "tok"};
   return c;
 }
 
@@ -84,7 +84,7 @@ std::map<std::string, std::string> With(std::map<std::string, std::string> env,
 
 Config WithHostname(const char* hostname) {
   Config c;
-  c.PDF.Hostname = hostname;
+  c.Conversion.Hostname = hostname;
   return c;
 }
 
@@ -151,7 +151,7 @@ TEST_F(Environment, FindsAndLoadsTheConfiguration) {
          "Gitea": {"URL": "https://git.example.ch"}})",
        [] {
          Config c;
-         c.Gitea = {.URL = "https://git.example.ch", .Token = "tok"};
+         c.Tracker = {.URL = "https://git.example.ch", .Token = "tok"};
          return c;
        }()},
       {"broken JSON, told as the reader sees it", xdg, at_xdg, File::kText,
@@ -168,7 +168,7 @@ TEST_F(Environment, FindsAndLoadsTheConfiguration) {
        "",
        [] {
          Config c;
-         c.Gitea.Token = " $HOME \"x\" ";
+         c.Tracker.Token = " $HOME \"x\" ";
          return c;
        }()},
       {"a directory as the file", xdg, at_xdg, File::kDirectory, "",
@@ -223,7 +223,7 @@ TEST_F(Environment, ErrorsNeverShowSecrets) {
   const auto replaced =
       Load(root.Write("config.json", "{\"gitea\": {\"token\": \"hunter2\xfe\"}}"));
   ASSERT_TRUE(replaced) << replaced.error().message;
-  EXPECT_EQ(replaced->Gitea.Token, "hunter2\uFFFD");
+  EXPECT_EQ(replaced->Tracker.Token, "hunter2\uFFFD");
   // A number beyond a double.
   const auto overflow = Load(root.Write("config.json", R"({"gitea": {"token": 31415926e999}})"));
   ASSERT_FALSE(overflow);

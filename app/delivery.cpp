@@ -1,0 +1,121 @@
+#include "app/delivery.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+
+#include "app/console.hpp"
+#include "platform/file.hpp"
+
+namespace app {
+
+namespace {
+
+// Copies what is left of the stream into the file; the first read or write error.
+platform::Result<void> Copy(platform::Reader& from, platform::File& to) {
+  std::array<char, 64 * 1024> chunk;
+  for (;;) {
+    const size_t n = HB_TRY(from.Read(chunk));
+    if (n == 0) return {};
+    HB_TRY(to.Write({chunk.data(), n}));
+  }
+}
+
+// Mails the PDF as invoice.pdf to the request's address. Send reads the whole
+// stream before it connects, so a stream that breaks off sends nothing.
+ExitStatus SendMail(Services& s, const invoice::Request& request, platform::Reader& pdf) {
+  mail::Mail message;
+  message.To = {request.MailTo};
+  message.Subject = fmt::format("Invoice from {}", s.Config.Mail.From);
+  message.Attachments.push_back(
+      {.Name = "invoice.pdf", .MimeType = "application/pdf", .Content = pdf});
+  if (auto sent = s.Mail->Send(message); !sent) {
+    Log().Error("Error while sending mail: " + sent.error().message);
+    return ExitStatus{1};
+  }
+  return ExitStatus{0};
+}
+
+ExitStatus WriteFile(const std::string& path, platform::Reader& pdf) {
+  auto file = platform::File::Open(path, O_RDWR | O_CREAT | O_TRUNC);
+  if (!file) {
+    Log().Error("Error opening output file: " + file.error().message);
+    return ExitStatus{1};
+  }
+  auto copied = Copy(pdf, *file);
+  if (auto closed = file->Close(); !closed && copied) copied = closed;
+  if (!copied) {
+    Log().Error("Error while writing to output file: " + copied.error().message);
+    return ExitStatus{1};
+  }
+  return ExitStatus{0};
+}
+
+ExitStatus WriteStandardOutput(platform::Reader& pdf) {
+  // A closed pipe is a failed write to report, not a signal that ends the run unseen.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::fflush(stdout);
+  platform::File out = platform::File::Borrow(STDOUT_FILENO, "/dev/stdout");
+  if (auto copied = Copy(pdf, out); !copied) {
+    return Fatal("Error while writing to standard output: " + copied.error().message);
+  }
+  return ExitStatus{0};
+}
+
+// Whether both names lead to one existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+Delivery Delivery::Choose(bool email, const std::string& output) {
+  if (email) return {.channel = Channel::Mail, .path = {}};
+  if (!output.empty()) return {.channel = Channel::File, .path = output};
+  return {.channel = Channel::StandardOutput, .path = {}};
+}
+
+OrExit<void> CheckDelivery(const Delivery& delivery, const std::string& requestFile) {
+  switch (delivery.channel) {
+    case Delivery::Channel::StandardOutput:
+      if (::isatty(STDOUT_FILENO)) {
+        return std::unexpected(
+            Fatal("the PDF is not written to a terminal: give -o invoice.pdf or redirect standard "
+                  "output"));
+      }
+      return {};
+    case Delivery::Channel::File:
+      // Truncating the output file would lose the request.
+      if (SameFile(delivery.path, requestFile)) {
+        return std::unexpected(Fatal(fmt::format(
+            "the output file {} is the request file: give -o another name", delivery.path)));
+      }
+      return {};
+    case Delivery::Channel::Mail:
+      return {};
+  }
+  return {};
+}
+
+ExitStatus Deliver(const Delivery& delivery, Services& services, const invoice::Request& request,
+                   platform::Reader& pdf) {
+  switch (delivery.channel) {
+    case Delivery::Channel::Mail:
+      return SendMail(services, request, pdf);
+    case Delivery::Channel::File:
+      return WriteFile(delivery.path, pdf);
+    case Delivery::Channel::StandardOutput:
+      return WriteStandardOutput(pdf);
+  }
+  return ExitStatus{1};
+}
+
+}  // namespace app
