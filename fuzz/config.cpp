@@ -28,7 +28,7 @@ class MemoryFile {
   int fd_;
 };
 
-std::string Written(const config::Config& c) {
+std::string Written(const app::config::Config& c) {
   nlohmann::json file = {{"email",
                           {{"SMTP",
                             {{"Host", c.Mail.SMTP.Host},
@@ -77,12 +77,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MemoryFile file;
   const std::string_view text = fuzz::Text(data, size);
-  auto loaded = config::Load(file.Write(text));
+  auto loaded = app::config::Load(file.Write(text));
   if (!loaded) {
     CheckQuotesNothing(text, loaded.error().message);
     return 0;
   }
-  auto again = config::Load(file.Write(Written(*loaded)));
+  auto again = app::config::Load(file.Write(Written(*loaded)));
   FUZZ_CHECK(again.has_value());
   FUZZ_CHECK(*again == *loaded);
   return 0;

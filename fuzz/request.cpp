@@ -14,15 +14,15 @@
 
 namespace {
 
-bool operator==(const app::invoice::Request& a, const app::invoice::Request& b) {
+bool operator==(const invoice::Request& a, const invoice::Request& b) {
   return a.Repos == b.Repos && a.Creditor == b.Creditor && a.Debtor == b.Debtor &&
          a.MailTo == b.MailTo && a.DurationThreshold == b.DurationThreshold &&
          a.HourlyRate == b.HourlyRate;
 }
 
-platform::Result<app::invoice::Request> Read(std::string_view text) {
+platform::Result<invoice::Request> Read(std::string_view text) {
   platform::StringReader in{std::string(text)};
-  return app::FromJSON(in);
+  return invoice::FromJSON(in);
 }
 
 void Fill(FuzzedDataProvider& in, qrbill::Party& e) {
@@ -39,8 +39,8 @@ void Replace(qrbill::Party& e) {
   }
 }
 
-void ReadsBack(const app::invoice::Request& request, const app::invoice::Request& expected) {
-  const std::string json = app::ToJSON(request);
+void ReadsBack(const invoice::Request& request, const invoice::Request& expected) {
+  const std::string json = invoice::ToJSON(request);
   FUZZ_CHECK(json.empty() == !std::isfinite(request.HourlyRate));
   if (json.empty()) return;
   FUZZ_CHECK(json.back() == '\n' && json.find('\n') == json.size() - 1);
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto request = Read(fuzz::Text(data, size))) ReadsBack(*request, *request);
 
   FuzzedDataProvider in(data, size);
-  app::invoice::Request r;
+  invoice::Request r;
   r.Repos.resize(in.ConsumeIntegralInRange<size_t>(0, 3));
   for (auto& repo : r.Repos) repo = in.ConsumeRandomLengthString(64);
   Fill(in, r.Creditor);
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.MailTo = in.ConsumeRandomLengthString(64);
   r.DurationThreshold = platform::Duration{in.ConsumeIntegral<int64_t>()};
   r.HourlyRate = in.ConsumeFloatingPoint<double>();
-  app::invoice::Request expected = r;
+  invoice::Request expected = r;
   for (auto& repo : expected.Repos) repo = platform::ToValidUTF8(repo);
   Replace(expected.Creditor);
   if (expected.Debtor) Replace(*expected.Debtor);

@@ -11,26 +11,26 @@ namespace qrbill {
 
 namespace {
 
-struct pngOutput {
+struct PngOutput {
   std::string bytes;
   std::string error;
 };
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
-  static_cast<pngOutput*>(png_get_error_ptr(png))->error = message;
+  static_cast<PngOutput*>(png_get_error_ptr(png))->error = message;
   png_longjmp(png, 1);
 }
 
 void OnWarning(png_structp, png_const_charp) {}
 
 void OnWrite(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<pngOutput*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<char*>(data), length);
+  static_cast<PngOutput*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<char*>(data), length);
 }
 
 void OnFlush(png_structp) {}
 
 // Holds only trivially destructible locals, since libpng reports errors by longjmp.
-bool WritePNG(pngOutput& out, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
+bool WritePNG(PngOutput& out, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, OnError, OnWarning);
   if (png == nullptr) {
     out.error = "cannot create the writer";
@@ -71,7 +71,7 @@ platform::Result<std::string> encodePNG(int width, int height, std::span<const s
     // libpng only reads the rows it is given.
     starts[y] = const_cast<png_bytep>(rows.data() + stride * y);
   }
-  pngOutput out;
+  PngOutput out;
   if (!WritePNG(out, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                 starts.data())) {
     return platform::fail(fmt::format("error while writing png: {}", out.error));

@@ -68,23 +68,23 @@ bool IsUpperAlnum(char c) { return platform::IsDigit(c) || platform::IsUpper(c);
 bool Blank(std::string_view text) { return platform::TrimSpace(text).empty(); }
 
 // The fields of one side as the QR bill carries them.
-struct partyFields {
+struct PartyFields {
   std::string_view name, street, number, zipCode, place, country;
 };
 
-struct addressRule {
+struct AddressRule {
   std::string_view key;  // as in the request file
-  std::string_view partyFields::*field;
+  std::string_view PartyFields::*field;
   size_t maxLength;
   bool required;
 };
 
-constexpr addressRule kAddressRules[] = {
-    {"name", &partyFields::name, kMaxNameLength, true},
-    {"street", &partyFields::street, kMaxStreetLength, false},
-    {"number", &partyFields::number, kMaxNumberLength, false},
-    {"zipCode", &partyFields::zipCode, kMaxZIPCodeLength, true},
-    {"place", &partyFields::place, kMaxPlaceLength, true},
+constexpr AddressRule kAddressRules[] = {
+    {"name", &PartyFields::name, kMaxNameLength, true},
+    {"street", &PartyFields::street, kMaxStreetLength, false},
+    {"number", &PartyFields::number, kMaxNumberLength, false},
+    {"zipCode", &PartyFields::zipCode, kMaxZIPCodeLength, true},
+    {"place", &PartyFields::place, kMaxPlaceLength, true},
 };
 
 std::unexpected<platform::Error> Invalid(std::string_view what, const platform::Error& cause) {
@@ -92,7 +92,7 @@ std::unexpected<platform::Error> Invalid(std::string_view what, const platform::
 }
 
 // A debtor with some fields but not all that an address needs: the missing ones.
-std::vector<std::string_view> MissingOfDebtor(const partyFields& p) {
+std::vector<std::string_view> MissingOfDebtor(const PartyFields& p) {
   std::vector<std::string_view> missing;
   for (const auto& rule : kAddressRules) {
     if (rule.required && Blank(p.*rule.field)) missing.push_back(rule.key);
@@ -101,7 +101,7 @@ std::vector<std::string_view> MissingOfDebtor(const partyFields& p) {
   return missing;
 }
 
-platform::Result<void> CheckParty(const partyFields& p, const std::string* iban, Role role) {
+platform::Result<void> CheckParty(const PartyFields& p, const std::string* iban, Role role) {
   const std::string_view who = role == Role::Creditor ? "creditor" : "debtor";
   if (role == Role::Debtor) {
     const bool absent = p.name.empty() && p.street.empty() && p.number.empty() &&
@@ -272,7 +272,7 @@ platform::Result<void> CheckCountry(std::string_view entered) {
 
 platform::Result<void> CheckParty(const qrbill::Party& party, Role role) {
   const auto& a = party.Address;
-  const partyFields fields{party.Name, a.Street, a.Number, a.ZIPCode, a.Place, a.Country};
+  const PartyFields fields{party.Name, a.Street, a.Number, a.ZIPCode, a.Place, a.Country};
   return CheckParty(fields, role == Role::Creditor ? &party.IBAN : nullptr, role);
 }
 

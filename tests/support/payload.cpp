@@ -65,14 +65,14 @@ bool CreditorReferenceValid(const std::string& ref) {
          Remainder97(ref.substr(4) + ref.substr(0, 4)) == 1;
 }
 
-struct faults {
+struct Faults {
   std::vector<std::string> list;
   void operator()(std::string text) { list.push_back(std::move(text)); }
 };
 
 // Lines 1-based: an address of type S in lines first..first+6.
 void CheckAddress(const std::vector<std::string>& line, size_t first, std::string_view who,
-                  faults& fault) {
+                  Faults& fault) {
   const auto length = [&](size_t n) { return CodePoints(line[n - 1]).value_or(U"").size(); };
   if (line[first - 1] != "S") fault(fmt::format("{}: address type \"{}\"", who, line[first - 1]));
   const struct {
@@ -108,7 +108,7 @@ std::vector<std::string> PayloadLines(std::string_view payload) {
 }
 
 std::vector<std::string> PayloadFaults(std::string_view payload) {
-  faults fault;
+  Faults fault;
   const auto points = CodePoints(payload);
   if (!points) return {"not UTF-8"};
   for (char32_t c : *points) {

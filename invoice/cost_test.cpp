@@ -19,7 +19,7 @@
 #include "invoice/issue.hpp"
 #include "tests/support/cputime.hpp"
 
-namespace description {
+namespace invoice {
 namespace {
 
 constexpr size_t kSmallSize = 16 * 1024;
@@ -66,11 +66,11 @@ std::string Benign(size_t size) {
 // A description's way through the document: the description pipeline, and
 // before it the clean-up patterns that read the duration and remove the
 // info block.
-void Render(const std::string& markdown) { ToHTML(markdown, 3); }
+void Render(const std::string& markdown) { description::ToHTML(markdown, 3); }
 void CleanUp(const std::string& body) {
-  invoice::Issue i;
+  Issue i;
   i.Body = body;
-  (void)invoice::ExtractDuration(body);
+  (void)ExtractDuration(body);
   (void)i.CleanBody();
 }
 void Document(const std::string& body) {
@@ -232,4 +232,4 @@ INSTANTIATE_TEST_SUITE_P(Description, Cost, testing::ValuesIn(kHostile),
                          });
 
 }  // namespace
-}  // namespace description
+}  // namespace invoice
