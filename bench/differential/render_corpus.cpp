@@ -338,8 +338,16 @@ int main(int argc, char** argv) {
   for (size_t size : {1, 10, 50, 1, 10, 50}) {
     std::vector<std::string> bodies;
     for (size_t i = 0; i < size; ++i) bodies.push_back(inputs[next++ % inputs.size()]);
-    std::printf("document %zu %016llx\n", size,
-                static_cast<unsigned long long>(Fnv(Document(bodies))));
+    const std::string document = Document(bodies);
+    // The same document with its QR image left out, for builds that encode
+    // the same image into other PNG bytes.
+    std::string masked = document;
+    if (const size_t at = masked.find("data:image/png;base64,"); at != std::string::npos) {
+      masked.erase(at, masked.find('"', at) - at);
+    }
+    std::printf("document %zu %016llx %016llx\n", size,
+                static_cast<unsigned long long>(Fnv(document)),
+                static_cast<unsigned long long>(Fnv(masked)));
   }
   return 0;
 }
