@@ -41,8 +41,8 @@ TEST(PaymentPart, EscapesTextFields) {
   EXPECT_EQ(Count(*html, "O&#39;Neil &#34;Kunde&#34;"), 2u);
   EXPECT_EQ(Count(*html, "CH93 0076 2011 6238 5295 7"), 2u) << "in groups of four";
   EXPECT_EQ(Count(*html, inv.Reference), 2u);
-  EXPECT_EQ(Count(*html, "<p>1127.50</p>"), 1u) << "only the payment part shows the amount";
-  EXPECT_THAT(*html, HasSubstr("<p>CHF</p>"));
+  EXPECT_EQ(Count(*html, "<p>1 127.50</p>"), 2u) << "both parts, thousands apart";
+  EXPECT_EQ(Count(*html, "<p>CHF</p>"), 2u);
 }
 
 TEST(PaymentPart, StructureAndImages) {
@@ -53,23 +53,41 @@ TEST(PaymentPart, StructureAndImages) {
   const auto qr = inv.GetQR();
   ASSERT_TRUE(qr.has_value());
   // The data URL as is in src, and the cross laid over the image.
-  EXPECT_THAT(*html, HasSubstr(R"(<div class="qr-section-img"><img src=")" + *qr + R"("><svg )"));
+  EXPECT_THAT(*html, HasSubstr(R"(<div class="code"><img src=")" + *qr + R"(" alt=""><svg )"));
   EXPECT_EQ(Count(*html, "<svg "), 3u);
-  EXPECT_EQ(Count(*html, "&#x2702;</text>"), 2u);
-  EXPECT_THAT(*html, HasSubstr(R"(<div class="separator-h"><svg )"));
-  EXPECT_THAT(*html, HasSubstr(R"(<div class="separator-v"><svg )"));
-  EXPECT_THAT(*html, HasSubstr(R"(">)"
-                               "<svg "));  // the cross right after the QR image
+  EXPECT_THAT(*html, HasSubstr(R"(<div class="cut-h"><svg )"));
+  EXPECT_THAT(*html, HasSubstr(R"(<div class="cut-v"><svg )"));
+  // The scissors are drawn, not a character of some font.
+  EXPECT_THAT(*html, Not(HasSubstr("<text")));
   // The images stand inline: each closes right before its container does.
   EXPECT_EQ(Count(*html, "</svg></div>"), 3u);
-  for (std::string_view label :
-       {"<h2>Empfangsschein</h2>", "<h2>Zahlteil</h2>", "<h4>Währung</h4>", "<h4>Betrag</h4>"}) {
+  for (std::string_view label : {"<h1>Empfangsschein</h1>", "<h1>Zahlteil</h1>",
+                                 R"(<h2 class="acceptance-point">Annahmestelle</h2>)"}) {
     EXPECT_EQ(Count(*html, label), 1u) << label;
   }
-  for (std::string_view label : {R"(<h4 style="margin-top: 0">Konto / Zahlbar an</h4>)",
-                                 "<h4>Referenz</h4>", "<h4>Zahlbar durch</h4>"}) {
+  for (std::string_view label : {"<h2>Konto / Zahlbar an</h2>", "<h2>Referenz</h2>",
+                                 "<h2>Zahlbar durch</h2>", "<h2>Währung</h2>", "<h2>Betrag</h2>"}) {
     EXPECT_EQ(Count(*html, label), 2u) << label;
   }
+  EXPECT_THAT(*html, Not(HasSubstr("Name/Adresse")));
+  EXPECT_THAT(*html, Not(HasSubstr("blank-field")));
+}
+
+// Without a debtor, both parts leave a field to write one in.
+TEST(PaymentPart, NoDebtor) {
+  qrbill::Party creditor;
+  creditor.Name = "Huber AG";
+  creditor.Address = {
+      .Street = "", .Number = "", .ZIPCode = "3000", .Place = "Bern", .Country = "CH"};
+  creditor.IBAN = "CH93 0076 2011 6238 5295 7";
+  const auto inv = New("10.00", creditor, nullptr);
+  ASSERT_TRUE(inv.has_value()) << inv.error().message;
+  const auto html = inv->HTML();
+  ASSERT_TRUE(html.has_value()) << html.error().message;
+  EXPECT_EQ(Count(*html, "<h2>Zahlbar durch (Name/Adresse)</h2>\n<div class=\"blank-field\">"), 2u);
+  EXPECT_THAT(*html, Not(HasSubstr("<h2>Zahlbar durch</h2>")));
+  // No empty line for the missing street.
+  EXPECT_EQ(Count(*html, "<p>Huber AG</p>\n<p>3000 Bern</p>"), 2u);
 }
 
 // A bill of 0.00 says on its payment part, and in its code, that nothing is to be paid.
@@ -81,12 +99,12 @@ TEST(PaymentPart, Notification) {
   const Bill inv = Sample("0.00");
   const auto html = inv.HTML();
   ASSERT_TRUE(html.has_value()) << html.error().message;
-  const auto payer = html->find(R"(<div class="payer">)");
+  const auto payer = html->find(R"(<div class="payment-part">)");
   ASSERT_NE(payer, std::string::npos);
-  EXPECT_EQ(Count(*html, "<h4>Zusätzliche Informationen</h4>\n<p>NICHT ZUR ZAHLUNG VERWENDEN</p>"),
+  EXPECT_EQ(Count(*html, "<h2>Zusätzliche Informationen</h2>\n<p>NICHT ZUR ZAHLUNG VERWENDEN</p>"),
             1u);
   EXPECT_GT(html->find("NICHT ZUR ZAHLUNG VERWENDEN"), payer) << "on the payment part only";
-  EXPECT_EQ(Count(*html, "<p>0.00</p>"), 1u);
+  EXPECT_EQ(Count(*html, "<p>0.00</p>"), 2u);
 
   const auto payload = inv.qrContent();
   ASSERT_TRUE(payload.has_value()) << payload.error().message;
