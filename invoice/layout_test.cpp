@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -171,6 +172,9 @@ std::vector<SlipCase> Cases() {
       .Address = {Repeat("@Æ", 35), Repeat("@", 16), Repeat("Æ", 16), Repeat("@", 35), "LI"},
       .Contact = "",
       .IBAN = ""};
+  qrbill::Party widestCreditor = widest;
+  widestCreditor.Name = Repeat("@Œ", 35);
+  widestCreditor.IBAN = sample.Creditor.IBAN;
   qrbill::Party creditorReference = sample.Creditor;
   creditorReference.IBAN = "CH93 0076 2011 6238 5295 7";
   return {
@@ -182,6 +186,13 @@ std::vector<SlipCase> Cases() {
       {.name = "NamesAtTheLimits",
        .creditor = limitCreditor,
        .debtor = widest,
+       .page = 2,
+       .valueSize = 8,
+       .receiptCut = true},
+      {.name = "WidestCharactersAtTheLimitsWithANotification",
+       .creditor = widestCreditor,
+       .debtor = widest,
+       .rate = 0,
        .page = 2,
        .valueSize = 8,
        .receiptCut = true},
@@ -234,6 +245,10 @@ class Slip : public testing::TestWithParam<SlipCase> {
     std::string log;
     ASSERT_EQ(testing_support::PrintToPdf(dir / "invoice.html", pdf_, dir / "profile", &log), 0)
         << log;
+    // To look at the prints: HOURBOOK_LAYOUT_KEEP=<folder> keeps them there.
+    if (const char* keep = std::getenv("HOURBOOK_LAYOUT_KEEP")) {
+      fs::copy_file(pdf_, fs::path(keep) / (c.name + ".pdf"), fs::copy_options::overwrite_existing);
+    }
     pages_ = testing_support::ReadPages(pdf_, dir);
     ASSERT_GE(static_cast<int>(pages_.size()), c.page);
   }

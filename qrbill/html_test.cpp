@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "qrbill/bill.hpp"
+#include "qrbill/slip.hpp"
+#include "qrbill/typeface.hpp"
 #include "tests/support/payload.hpp"
 
 namespace qrbill {
@@ -114,6 +116,98 @@ TEST(PaymentPart, Notification) {
       testing_support::PNGOfDataURL(html->substr(src, html->find('"', src) - src)));
   ASSERT_TRUE(png.has_value());
   EXPECT_EQ(testing_support::ScanQR(*png), *payload);
+}
+
+std::string Repeat(std::string_view s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The texts of the <p> elements between two marks.
+std::vector<std::string> Paragraphs(std::string_view html, std::string_view from,
+                                    std::string_view to) {
+  const size_t begin = html.find(from);
+  html = html.substr(begin, html.find(to, begin) - begin);
+  std::vector<std::string> out;
+  for (size_t at = html.find("<p>"); at != std::string_view::npos; at = html.find("<p>", at)) {
+    at += 3;
+    out.emplace_back(html.substr(at, html.find("</p>", at) - at));
+  }
+  return out;
+}
+
+// Each value line fits its column: the receipt's at 8 pt, shortened with
+// "…"; the payment part's at one size from 10 down to 8 pt, wrapped only at 8.
+TEST(PaymentPart, LongTextFitsItsColumns) {
+  const qrbill::Party ordinary{.Name = "Beispiel AG",
+                               .Address = {"Seeweg", "3a", "6003", "Luzern", "CH"},
+                               .Contact = "",
+                               .IBAN = ""};
+  const qrbill::Party longer{
+      .Name = "Genossenschaft Wohnen und Arbeiten im Seefeld",
+      .Address = {"Untere Bahnhofstrasse", "3a", "6003", "Rapperswil-Jona", "CH"},
+      .Contact = "",
+      .IBAN = ""};
+  qrbill::Party nineAndAHalf = ordinary;
+  nineAndAHalf.Name = Repeat("W", 27);
+  const qrbill::Party widest{
+      .Name = Repeat("@", 70),
+      .Address = {Repeat("Æ", 70), Repeat("@", 16), Repeat("@", 16), Repeat("@", 35), "CH"},
+      .Contact = "",
+      .IBAN = ""};
+  const struct {
+    std::string name;
+    const qrbill::Party& debtor;
+    std::string style;  // of the information column
+    size_t shortened;   // receipt lines
+  } cases[] = {
+      {"ordinary", ordinary, "", 0},
+      {"long names: only the receipt shortens", longer, "", 1},
+      {"one line too long at 10 pt", nineAndAHalf, R"( style="--value-size: 9.5pt")", 1},
+      {"every field at its longest, in the widest characters", widest,
+       R"( style="--value-size: 8pt")", 3},
+  };
+  qrbill::Party creditor;
+  creditor.Name = "Huber AG";
+  creditor.Address = {
+      .Street = "Gasse", .Number = "3", .ZIPCode = "3000", .Place = "Bern", .Country = "CH"};
+  creditor.IBAN = "CH93 0076 2011 6238 5295 7";
+  constexpr double kPoints = 72 / 25.4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto bill = New("10.00", creditor, &c.debtor);
+    ASSERT_TRUE(bill.has_value()) << bill.error().message;
+    const auto html = bill->HTML();
+    ASSERT_TRUE(html.has_value()) << html.error().message;
+    const std::string column = R"(<div class="information")";
+    EXPECT_THAT(*html, HasSubstr(column + c.style + ">\n<h2>Konto"));
+    const double size = c.style.empty() ? 10 : std::stod(c.style.substr(22));
+
+    const auto receipt = Paragraphs(*html, R"(<div class="receipt">)", R"(<div class="currency">)");
+    size_t shortened = 0;
+    for (const auto& line : receipt) {
+      EXPECT_LE(TextWidth(line, 8), 52 * kPoints) << line;
+      shortened += line.ends_with("…");
+    }
+    EXPECT_EQ(shortened, c.shortened);
+
+    const auto part = Paragraphs(*html, R"(<div class="payment-part">)", "</article>");
+    std::string text;
+    for (const auto& line : part) {
+      EXPECT_LE(TextWidth(line, size), 87 * kPoints) << line;
+      text += line;
+    }
+    // Nothing left out, however it is wrapped.
+    std::string all =
+        "CHF10.00CH93 0076 2011 6238 5295 7Huber AGGasse 33000 Bern" + bill->Reference;
+    for (const auto& line : AddressLines(c.debtor)) all += line;
+    auto squeezed = [](std::string s) {
+      std::erase(s, ' ');
+      return s;
+    };
+    EXPECT_EQ(squeezed(text), squeezed(all));
+  }
 }
 
 TEST(PaymentPart, StyleSheetIsScoped) {
