@@ -215,9 +215,13 @@ TEST(PaymentPart, StyleSheetIsScoped) {
   size_t rules = 0;
   for (size_t open = css.find('{'); open != std::string_view::npos;
        open = css.find('{', open + 1)) {
-    const size_t start = css.rfind('}', open);
-    const std::string_view selectors =
-        css.substr(start == std::string_view::npos ? 0 : start + 1, open);
+    // The selectors since the last rule or comment; a conditional group
+    // holds rules of its own.
+    const size_t rule = css.rfind('}', open), comment = css.rfind("*/", open);
+    const size_t start = std::max(rule == std::string_view::npos ? 0 : rule + 1,
+                                  comment == std::string_view::npos ? 0 : comment + 2);
+    const std::string_view selectors = css.substr(start, open - start);
+    if (selectors.find("@supports") != std::string_view::npos) continue;
     EXPECT_THAT(std::string(selectors), HasSubstr(".c6ee15365-8f47-4dab-8bee-2a56a7916c57"));
     ++rules;
   }
