@@ -36,9 +36,9 @@ platform::TemplateData PaymentPartLines(const std::vector<std::string>& lines, d
 }
 
 // A block of lines that a section renders once: {{#Debtor}}...{{#Lines}}.
-platform::TemplateData Block(platform::TemplateData lines) {
+platform::TemplateData Block(const platform::TemplateData& lines) {
   platform::TemplateData block;
-  block.set("Lines", std::move(lines));
+  block.set("Lines", lines);
   return block;
 }
 
