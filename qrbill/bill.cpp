@@ -18,8 +18,11 @@ namespace qrbill {
 namespace {
 
 // The code's image is at least this many pixels wide, each module a whole
-// number of pixels, so that its edges stay sharp when scaled without smoothing.
-constexpr int kQrImageMinimum = 512;
+// number of pixels, so that its edges stay sharp when scaled without
+// smoothing, and soft by a quarter module at most where a viewer smooths.
+// (At 8 pixels a module, every row a run of whole bytes, zlib's best level
+// takes ten times as long.)
+constexpr int kQrImageMinimum = 256;
 
 std::string WithoutBlanks(std::string_view text) {
   std::string out;

@@ -33,7 +33,7 @@ struct Bill {
   // CheckPayload).
   platform::Result<std::string> qrContent() const;
   // The QR code as "data:image/png;base64,...", without a quiet zone, each
-  // module a square of whole pixels, at least 512 pixels wide.
+  // module a square of whole pixels, at least 256 pixels wide.
   platform::Result<std::string> GetQR() const;
   // The payment part's style sheet (trusted CSS).
   std::string_view CSS() const;

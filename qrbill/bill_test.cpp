@@ -255,7 +255,7 @@ TEST(GetQR, PNGOfTheCode) {
   EXPECT_EQ(png->bitDepth, 1);
   EXPECT_EQ(png->colourType, PNG_COLOR_TYPE_PALETTE);
   EXPECT_EQ(png->width, png->height);
-  EXPECT_GE(png->width, 512u);
+  EXPECT_GE(png->width, 256u);
   ASSERT_EQ(png->gray[0], 0) << "the finder pattern starts at the corner";
   // The finder pattern's top edge is seven modules wide.
   unsigned finder = 0;
