@@ -164,7 +164,7 @@ std::vector<SlipCase> Cases() {
   // Ordinary words and the widest characters, each field at its longest.
   qrbill::Party limitCreditor = sample.Creditor;
   limitCreditor.Name = "Stiftung für Kunst, Kultur und Geschichte der Stadt und Region Zürichs";
-  limitCreditor.Address = {"Promenade entlang dem alten Hafen und den Anlagen beim Seebad Utoquai",
+  limitCreditor.Address = {"Uferpromenade entlang dem alten Hafen und den Anlagen beim Seebad Enge",
                            "Gebäude 12b-1400", "8008 Postfach 12",
                            "Rapperswil-Jona am oberen Zürichsee", "CH"};
   const qrbill::Party widest{
@@ -211,14 +211,6 @@ std::vector<SlipCase> Cases() {
        .page = 6},
   };
 }
-
-// One case, printed.
-struct Printed {
-  Report report;
-  std::vector<Page> pages;
-  GrayImage image;  // the slip's page at 300 dpi
-  std::string qrAt150, qrAt300;
-};
 
 class Slip : public testing::TestWithParam<SlipCase> {
  protected:
@@ -530,6 +522,22 @@ void Slip::CheckPixels() const {
   ASSERT_TRUE(coarse);
   EXPECT_EQ(testing_support::ReadQR(*coarse), *payload) << "at 150 dpi";
   EXPECT_EQ(testing_support::ReadQR(img), *payload) << "at 300 dpi";
+}
+
+// The cases at the limits have every field of both parties at its longest.
+TEST(SlipCases, AtTheLimits) {
+  for (const auto& c : Cases()) {
+    if (c.name.find("Limits") == std::string::npos) continue;
+    for (const qrbill::Party* party : {&c.creditor, &*c.debtor}) {
+      SCOPED_TRACE(c.name + ": " + party->Name);
+      const qrbill::Address& a = party->Address;
+      EXPECT_EQ(qrbill::CharacterCount(party->Name), qrbill::kMaxNameLength);
+      EXPECT_EQ(qrbill::CharacterCount(a.Street), qrbill::kMaxStreetLength);
+      EXPECT_EQ(qrbill::CharacterCount(a.Number), qrbill::kMaxNumberLength);
+      EXPECT_EQ(qrbill::CharacterCount(a.ZIPCode), qrbill::kMaxZIPCodeLength);
+      EXPECT_EQ(qrbill::CharacterCount(a.Place), qrbill::kMaxPlaceLength);
+    }
+  }
 }
 
 TEST_P(Slip, ByTheStyleGuide) {

@@ -43,7 +43,7 @@ struct GrayImage {
   std::vector<std::uint8_t> pixels;
 
   std::uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-  // The pixel that covers the point x, y millimetres from the top left.
+  // Whether the pixel at x, y millimetres from the top left is dark (below 128).
   bool darkAt(double x, double y) const;
 };
 
