@@ -113,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto payload = inv.qrContent();
   if (!payload) return 0;
-  FUZZ_CHECK(payload->ends_with("\r\nEPD\n"));
-  const std::vector<std::string> lines = Lines(payload->substr(0, payload->size() - 1));
+  FUZZ_CHECK(payload->ends_with("\r\nEPD"));
+  const std::vector<std::string> lines = Lines(*payload);
   FUZZ_CHECK(lines.size() == 31);
   for (const std::string& line : lines) FUZZ_CHECK(line.find_first_of("\r\n") == line.npos);
   const std::string expected[] = {"SPC",

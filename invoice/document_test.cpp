@@ -84,7 +84,7 @@ TEST_F(Document, HeadHeaderAndDebtor) {
   EXPECT_THAT(html, HasSubstr(fmt::format("<style>{}</style>\n<style>{}</style>", style, billCSS)));
   // The payment part closes the first-page section.
   EXPECT_THAT(Between(html, "<section class=\"page first-page\">", "</section>"),
-              HasSubstr("<h2>Zahlteil</h2>"));
+              HasSubstr("<h1>Zahlteil</h1>"));
 }
 
 TEST_F(Document, RowsDetailsAndSums) {
@@ -134,7 +134,7 @@ TEST_F(Document, EmptyReport) {
   EXPECT_THAT(Between(html, "<tbody>", "</tbody>"), Not(HasSubstr("<tr")));
   EXPECT_THAT(Between(html, "<tfoot>", "</tfoot>"),
               HasSubstr("Summe:</th><td>0.00 h</td><td>0.00</td>"));
-  EXPECT_THAT(html, HasSubstr("<h2>Zahlteil</h2>"));
+  EXPECT_THAT(html, HasSubstr("<h1>Zahlteil</h1>"));
   const auto details = Between(html, "Details zu den Features</h2>", "</section>");
   EXPECT_THAT(details, Not(HasSubstr("<article")));
 }
@@ -153,7 +153,7 @@ TEST_F(Document, TextIsEscapedEverywhere) {
 TEST_F(Document, WithoutDebtorTheDebtorBlockIsLeftOut) {
   const auto html = render({Billed(1, "Login", 20min)}, false);
   EXPECT_THAT(html, Not(HasSubstr("Rechnung an:")));
-  EXPECT_THAT(html, HasSubstr("<h2>Zahlteil</h2>"));
+  EXPECT_THAT(html, HasSubstr("<h1>Zahlteil</h1>"));
   EXPECT_THAT(html, HasSubstr("<td>33.35 CHF</td>"));
 }
 

@@ -28,10 +28,12 @@ struct Bill {
 
   // True when name, street, postal code and place of the debtor are all empty.
   bool noDebtor() const;
-  // The QR-bill payload: 31 lines; refused unless the record and the payload
-  // pass the rules (CheckBill, CheckPayload).
+  // The QR-bill payload: 31 lines, the last ("EPD") without a line end;
+  // refused unless the record and the payload pass the rules (CheckBill,
+  // CheckPayload).
   platform::Result<std::string> qrContent() const;
-  // The QR code as "data:image/png;base64,...", 512 x 512 pixels.
+  // The QR code as "data:image/png;base64,...", without a quiet zone, each
+  // module a square of whole pixels, at least 256 pixels wide.
   platform::Result<std::string> GetQR() const;
   // The payment part's style sheet (trusted CSS).
   std::string_view CSS() const;

@@ -11,8 +11,10 @@ const Labels kGerman{
     .Reference = "Referenz",
     .AdditionalInformation = "Zusätzliche Informationen",
     .PayableBy = "Zahlbar durch",
+    .PayableByNameAddress = "Zahlbar durch (Name/Adresse)",
     .Currency = "Währung",
     .Amount = "Betrag",
+    .AcceptancePoint = "Annahmestelle",
 };
 
 platform::TemplateData LabelData(const Labels& labels) {
@@ -23,8 +25,10 @@ platform::TemplateData LabelData(const Labels& labels) {
   d.set("Reference", std::string(labels.Reference));
   d.set("AdditionalInformation", std::string(labels.AdditionalInformation));
   d.set("PayableBy", std::string(labels.PayableBy));
+  d.set("PayableByNameAddress", std::string(labels.PayableByNameAddress));
   d.set("Currency", std::string(labels.Currency));
   d.set("Amount", std::string(labels.Amount));
+  d.set("AcceptancePoint", std::string(labels.AcceptancePoint));
   return d;
 }
 

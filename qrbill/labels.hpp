@@ -15,8 +15,12 @@ struct Labels {
   std::string_view Reference;
   std::string_view AdditionalInformation;
   std::string_view PayableBy;  // the debtor
+  // The debtor's heading on a bill without one, above a blank field:
+  // "Zahlbar durch (Name/Adresse)".
+  std::string_view PayableByNameAddress;
   std::string_view Currency;
   std::string_view Amount;
+  std::string_view AcceptancePoint;  // the receipt's "Annahmestelle"
 };
 
 // The German texts.

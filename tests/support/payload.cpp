@@ -117,6 +117,7 @@ std::vector<std::string> PayloadFaults(std::string_view payload) {
     }
   }
   if (points->size() > 997) fault(fmt::format("{} characters", points->size()));
+  if (payload.ends_with('\n') || payload.ends_with('\r')) fault("a line end after the trailer");
   const auto line = PayloadLines(payload);
   if (line.size() != 31) {
     fault(fmt::format("{} lines", line.size()));

@@ -9,9 +9,9 @@
 // the code that makes them.
 namespace testing_support {
 
-// What breaks the Swiss QR-bill rules in a payload (31 lines, lengths in
-// characters, character set, account, amount, debtor, reference pairing);
-// empty when nothing does.
+// What breaks the Swiss QR-bill rules in a payload (31 lines, nothing after
+// the trailer, lengths in characters, character set, account, amount,
+// debtor, reference pairing); empty when nothing does.
 std::vector<std::string> PayloadFaults(std::string_view payload);
 
 // The lines of a payload, split at its line ends.
