@@ -27,7 +27,7 @@ platform::Result<std::vector<invoice::Issue>> TrackerAdapter::ClosedIssues(
 
 platform::Result<std::unique_ptr<platform::Reader>> ConverterAdapter::HtmlToPdf(std::string html) {
   if (service_ != nullptr) return service_->HtmlToPdf(std::move(html));
-  return browser_->HtmlToPdf(std::move(html));
+  return browser_->HtmlToPdf(html);
 }
 
 }  // namespace app

@@ -137,7 +137,8 @@ std::optional<Chromium> Chromium::Find(const std::string& path, platform::Durati
   return std::nullopt;
 }
 
-platform::Result<std::unique_ptr<platform::Reader>> Chromium::HtmlToPdf(std::string html) const {
+platform::Result<std::unique_ptr<platform::Reader>> Chromium::HtmlToPdf(
+    const std::string& html) const {
   if (html.empty()) return platform::fail("index.html: empty content passed");
   // Declared first, so that a stop signal takes effect after the folder is gone.
   const platform::SignalHold hold;

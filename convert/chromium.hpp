@@ -28,7 +28,7 @@ class Chromium {
   // receives SIGINT or SIGTERM (which then takes effect once the temporary
   // folder is gone). Errors carry the last lines of the browser's standard
   // error: "chromium: exit status 1: <lines>".
-  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) const;
+  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(const std::string& html) const;
 
   const std::string& Program() const { return program_; }
 

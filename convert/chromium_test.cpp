@@ -44,7 +44,7 @@ printf '%%PDF-1.4 printed' > "$out"
 class ChromiumTest : public ::testing::Test {
  protected:
   std::string Program(const std::string& name, const std::string& script) const {
-    const std::string path = dir_.Write(name, script);
+    std::string path = dir_.Write(name, script);
     EXPECT_EQ(::chmod(path.c_str(), 0755), 0);
     return path;
   }
