@@ -25,9 +25,9 @@ class Chromium {
 
   // Prints the document and returns the PDF as a stream. The browser is ended
   // with its whole process group when the deadline passes or this process
-  // receives SIGINT or SIGTERM (which then takes effect once the temporary
-  // folder is gone). Errors carry the last lines of the browser's standard
-  // error: "chromium: exit status 1: <lines>".
+  // receives SIGINT, SIGTERM or SIGHUP (which then takes effect once the
+  // temporary folder is gone). Errors name the program and carry the last
+  // lines of its standard error: "/usr/bin/chromium: exit status 1: <lines>".
   platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(const std::string& html) const;
 
   const std::string& Program() const { return program_; }

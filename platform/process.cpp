@@ -181,7 +181,7 @@ bool ReadInto(int fd, Tail& tail) {
 int Pending() {
   sigset_t pending;
   sigpending(&pending);
-  for (const int n : {SIGINT, SIGTERM}) {
+  for (const int n : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction action {};
     sigaction(n, nullptr, &action);
     if (sigismember(&pending, n) && action.sa_handler != SIG_IGN) return n;
@@ -197,18 +197,18 @@ int Milliseconds(Steady::duration d) {
 }  // namespace
 
 SignalHold::SignalHold() {
-  const sigset_t held = Signals({SIGINT, SIGTERM});
+  const sigset_t held = Signals({SIGINT, SIGTERM, SIGHUP});
   pthread_sigmask(SIG_BLOCK, &held, &previous_);
 }
 
 SignalHold::~SignalHold() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 Result<Ending> Run(const Command& command) {
-  const sigset_t stops = Signals({SIGINT, SIGTERM});
+  const sigset_t stops = Signals({SIGINT, SIGTERM, SIGHUP});
   const sigset_t child = Signals({SIGCHLD});
   // Held signals are seen through descriptors: the child's end is read, a
   // stop is left pending, to take effect when the mask is restored.
-  const MaskFor mask(Signals({SIGINT, SIGTERM, SIGCHLD}));
+  const MaskFor mask(Signals({SIGINT, SIGTERM, SIGHUP, SIGCHLD}));
   Descriptor stopped(signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK));
   Descriptor ended(signalfd(-1, &child, SFD_CLOEXEC | SFD_NONBLOCK));
   if (stopped.Get() < 0 || ended.Get() < 0) {

@@ -27,7 +27,7 @@ struct Ending {
     Exited,          // Code: its exit status
     Killed,          // Code: the signal that ended it
     DeadlinePassed,  // Code: 0; its process group was killed
-    Interrupted,     // Code: SIGINT or SIGTERM, which this process received; group killed
+    Interrupted,     // Code: the stop signal this process received; group killed
   };
   Kind How = Kind::Exited;
   int Code = 0;
@@ -38,14 +38,15 @@ struct Ending {
 
 // Runs the program in a process group of its own, with standard input and
 // output on /dev/null, until it ends, its deadline passes or this process
-// receives SIGINT or SIGTERM. Whatever it left running in its group is killed
+// receives SIGINT, SIGTERM or SIGHUP (a stop signal; one that is ignored
+// stops nothing). Whatever it left running in its group is killed
 // before Run returns, so nothing of it outlives the call. Fails only when the
 // program cannot be started: "start PATH: reason".
-// SIGINT and SIGTERM are held while Run runs and delivered when it returns,
+// Stop signals are held while Run runs and delivered when it returns,
 // unless a SignalHold around the call keeps them longer.
 Result<Ending> Run(const Command& command);
 
-// Holds SIGINT and SIGTERM back while it lives, so that the work around a run
+// Holds the stop signals back while it lives, so that the work around a run
 // (such as removing its files) is done before they take effect; one that came
 // meanwhile is delivered as the hold ends. For the calling thread.
 class SignalHold {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 #include "platform/ascii.hpp"
@@ -73,11 +74,20 @@ void ExpectSameLayout(const std::vector<Page>& local, const std::vector<Page>& r
 
 TEST(PrintTest, LaysOutTheInvoiceAsTheConversionServerDoes) {
   LocalWorld world;
-  const Outcome local = world.create({"-o", "local.pdf", "request.json"});
+  // The browser named by PDF_CHROMIUM: the one on the PATH, behind a note of its process group.
+  const std::string browser =
+      world.dir.Write("browser", "#!/bin/sh\necho $$ > \"$RECORD/group\"\nexec chromium \"$@\"\n");
+  ASSERT_EQ(::chmod(browser.c_str(), 0755), 0);
+  Launch launch;
+  launch.env = {{"PDF_CHROMIUM", browser}, {"RECORD", world.dir.path()}};
+  const Outcome local = world.create({"-o", "local.pdf", "request.json"}, launch);
   ASSERT_EQ(local.status, 0) << local.out << local.err;
   EXPECT_EQ(local.out, "");
   EXPECT_EQ(local.err, "");
   EXPECT_TRUE(world.converter.forms().empty()) << "the conversion server was asked";
+  const std::string group = ReadFile(world.path("group"));
+  ASSERT_FALSE(group.empty());
+  EXPECT_THAT(testing_support::LiveProcessesInGroup(std::stoi(group)), testing::IsEmpty());
 
   world.config["pdf"]["hostname"] = world.converter.url();
   const Outcome remote = world.create({"-o", "remote.pdf", "request.json"});
@@ -187,27 +197,28 @@ TEST(PrintTest, ABrowserThatFailsIsReportedWithItsMessage) {
 // Told to stop while the browser runs, hourbook ends the browser's whole
 // process group, removes its temporary folder, and ends by the signal.
 TEST(PrintTest, AStopSignalEndsTheBrowserAndItsHelpers) {
-  for (const char* signal : {"TERM", "INT"}) {
+  const std::map<std::string, int> numbers = {{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}};
+  for (const auto& [name, number] : numbers) {
     LocalWorld world;
     const Launch launch = world.withBrowser(std::string(R"(#!/bin/sh
 for a; do case $a in file://*) dirname "${a#file://}" > "$RECORD/folder" ;; esac; done
 echo $$ > "$RECORD/group"
 sleep 300 &
-kill -)") + signal + R"( $PPID
+kill -)") + name + R"( $PPID
 sleep 300
 )");
     const Outcome outcome = world.create({"-o", "out.pdf", "request.json"}, launch);
-    EXPECT_EQ(outcome.status, 128 + (std::string(signal) == "TERM" ? SIGTERM : SIGINT)) << signal;
-    EXPECT_EQ(outcome.out, "") << signal;
-    EXPECT_FALSE(fs::exists(world.path("out.pdf"))) << signal;
+    EXPECT_EQ(outcome.status, 128 + number) << name;
+    EXPECT_EQ(outcome.out, "") << name;
+    EXPECT_FALSE(fs::exists(world.path("out.pdf"))) << name;
     const std::string group = ReadFile(world.path("group"));
-    ASSERT_FALSE(group.empty()) << signal;
+    ASSERT_FALSE(group.empty()) << name;
     EXPECT_THAT(testing_support::LiveProcessesInGroup(std::stoi(group)), testing::IsEmpty())
-        << signal;
+        << name;
     std::string folder = ReadFile(world.path("folder"));
-    ASSERT_FALSE(folder.empty()) << signal;
+    ASSERT_FALSE(folder.empty()) << name;
     folder.pop_back();
-    EXPECT_FALSE(fs::exists(folder)) << signal << ": " << folder;
+    EXPECT_FALSE(fs::exists(folder)) << name << ": " << folder;
   }
 }
 

@@ -53,7 +53,7 @@ class Command {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const int s : {SIGPIPE, SIGINT, SIGTERM}) signal(s, SIG_DFL);
+    for (const int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
     if (!launch_.cwd.empty() && chdir(launch_.cwd.c_str()) != 0) _exit(127);
     execvpe(argv_[0], argv_.data(), envp_.data());
     _exit(127);
