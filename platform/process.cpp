@@ -176,15 +176,27 @@ bool ReadInto(int fd, Tail& tail) {
   }
 }
 
-// The stop signal pending for this thread or process, or 0. A held signal is
-// kept pending even where it is ignored; then it stops nothing.
-int Pending() {
-  sigset_t pending;
-  sigpending(&pending);
-  for (const int n : {SIGINT, SIGTERM, SIGHUP}) {
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The stop signals that this process does not ignore. A held signal is kept
+// pending even where it is ignored; then it stops nothing.
+sigset_t Heeded() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int n : kStopSignals) {
     struct sigaction action {};
     sigaction(n, nullptr, &action);
-    if (sigismember(&pending, n) && action.sa_handler != SIG_IGN) return n;
+    if (action.sa_handler != SIG_IGN) sigaddset(&set, n);
+  }
+  return set;
+}
+
+// The signal of the set pending for this thread or process, or 0.
+int Pending(const sigset_t& of) {
+  sigset_t pending;
+  sigpending(&pending);
+  for (const int n : kStopSignals) {
+    if (sigismember(&of, n) && sigismember(&pending, n)) return n;
   }
   return 0;
 }
@@ -204,7 +216,7 @@ SignalHold::SignalHold() {
 SignalHold::~SignalHold() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 Result<Ending> Run(const Command& command) {
-  const sigset_t stops = Signals({SIGINT, SIGTERM, SIGHUP});
+  const sigset_t stops = Heeded();
   const sigset_t child = Signals({SIGCHLD});
   // Held signals are seen through descriptors: the child's end is read, a
   // stop is left pending, to take effect when the mask is restored.
@@ -237,7 +249,7 @@ Result<Ending> Run(const Command& command) {
         info.si_pid == pid) {
       break;
     }
-    if (const int signal = Pending(); signal != 0) {
+    if (const int signal = Pending(stops); signal != 0) {
       ending.How = Ending::Kind::Interrupted;
       ending.Code = signal;
       break;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/cputime.hpp"
 #include "tests/support/process.hpp"
 
 namespace platform {
@@ -110,6 +111,26 @@ TEST(ProcessTest, AStopSignalEndsTheGroupAndWaitsForTheHold) {
   }
   EXPECT_EQ(received, SIGTERM);
   sigaction(SIGTERM, &previous, nullptr);
+}
+
+// An ignored stop signal stays pending while held; it must neither stop the
+// run nor keep the wait from sleeping.
+TEST(ProcessTest, AnIgnoredStopSignalStopsNothing) {
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &previous);
+  {
+    const SignalHold hold;
+    const double before = testing_support::ThreadSeconds();
+    const auto ended = platform::Run(Shell("kill -HUP $PPID; sleep 1; echo done >&2"));
+    const double used = testing_support::ThreadSeconds() - before;
+    ASSERT_TRUE(ended) << ended.error().message;
+    EXPECT_TRUE(ended->Succeeded());
+    EXPECT_EQ(ended->ErrorTail, "done");
+    EXPECT_LT(used, 0.5) << "seconds of processor time while the program slept";
+  }
+  sigaction(SIGHUP, &previous, nullptr);
 }
 
 TEST(ProcessTest, AProgramThatCannotStartIsAnError) {
