@@ -26,7 +26,8 @@ platform::Result<std::vector<invoice::Issue>> TrackerAdapter::ClosedIssues(
 }
 
 platform::Result<std::unique_ptr<platform::Reader>> ConverterAdapter::HtmlToPdf(std::string html) {
-  return service_.HtmlToPdf(std::move(html));
+  if (service_ != nullptr) return service_->HtmlToPdf(std::move(html));
+  return browser_->HtmlToPdf(html);
 }
 
 }  // namespace app

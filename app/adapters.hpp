@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "convert/chromium.hpp"
 #include "convert/gotenberg.hpp"
 #include "invoice/service.hpp"
 #include "tracker/client.hpp"
@@ -26,15 +27,17 @@ class TrackerAdapter final : public invoice::Tracker {
   const tracker::Client& client_;
 };
 
-// The conversion service as the invoice service converts through it. The
-// service must outlive the adapter.
+// The conversion service, or the local browser, as the invoice service
+// converts through it. Either must outlive the adapter.
 class ConverterAdapter final : public invoice::Converter {
  public:
-  explicit ConverterAdapter(const convert::Service& service) : service_(service) {}
+  explicit ConverterAdapter(const convert::Service& service) : service_(&service) {}
+  explicit ConverterAdapter(const convert::Chromium& browser) : browser_(&browser) {}
   platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) override;
 
  private:
-  const convert::Service& service_;
+  const convert::Service* service_ = nullptr;
+  const convert::Chromium* browser_ = nullptr;
 };
 
 }  // namespace app

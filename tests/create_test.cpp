@@ -16,6 +16,10 @@ namespace {
 using namespace create_world;
 using testing_support::ReadFile;
 
+constexpr const char* kNoConverter =
+    "no PDF converter: set PDF_HOSTNAME (or \"hostname\" under \"pdf\") to a Gotenberg server, "
+    "or install chromium";
+
 TEST(CreateTest, SetUpFailuresEndWithTheirStatus) {
   struct Case {
     const char* name;
@@ -46,14 +50,34 @@ TEST(CreateTest, SetUpFailuresEndWithTheirStatus) {
        "Unable connect to gitea: invalid username, password or token"},
       {"tracker too old", [](World& w, Launch&) { w.tracker.version = "1.10.2"; }, true, 2,
        "Unable connect to gitea: gitea server at .+ is older than 1\\.11\\.0"},
-      {"no conversion server", [](World& w, Launch&) { w.config["pdf"]["hostname"] = ""; }, true, 3,
-       "Unable connect to gotenberg: empty hostname"},
-      {"empty conversion server in the environment",
+      {"no conversion server and no browser",
+       [](World& w, Launch& l) {
+         w.config["pdf"]["hostname"] = "";
+         l.env["PATH"] = w.path("empty");
+       },
+       true, 3, literal(logged(kNoConverter))},
+      {"empty conversion server in the environment, no browser",
        [](World& w, Launch& l) {
          w.config.erase("pdf");
          l.env["PDF_HOSTNAME"] = "";
+         l.env["PATH"] = "";
        },
-       true, 3, "Unable connect to gotenberg: empty hostname"},
+       true, 3, literal(logged(kNoConverter))},
+      {"the configured browser is missing",
+       [](World& w, Launch&) {
+         w.config["pdf"] = {{"hostname", ""}, {"chromium", w.path("chromium")}};
+       },
+       true, 3,
+       literal(logged("no PDF converter: PDF_CHROMIUM (or \"chromium\" under \"pdf\") names ")) +
+           ".+" + literal("/chromium, which is not an executable file")},
+      {"the browser in the environment is missing",
+       [](World& w, Launch& l) {
+         w.config["pdf"]["hostname"] = "";
+         l.env["PDF_CHROMIUM"] = "/nonexistent/chromium";
+       },
+       true, 3,
+       literal(logged("no PDF converter: PDF_CHROMIUM (or \"chromium\" under \"pdf\") names "
+                      "/nonexistent/chromium, which is not an executable file"))},
   };
   for (const auto& c : cases) {
     World world;
@@ -91,11 +115,11 @@ TEST(CreateTest, FailuresAfterSetUpDeliverNothing) {
       {"repository entry without a slash, services first",
        [](World& w) {
          w.dir.Write("request.json", request({"acme/website", "acme"}).dump());
-         w.config["pdf"]["hostname"] = "";
+         w.config["pdf"] = {{"hostname", ""}, {"chromium", w.path("missing")}};
        },
        {"request.json"},
        3,
-       logLine("ERROR", "Unable connect to gotenberg: empty hostname"),
+       logLine("ERROR", "no PDF converter: .+"),
        false},
       {"unknown repository",
        [](World& w) {
@@ -364,10 +388,11 @@ TEST(CreateTest, LogTimeIsLocalWithItsOffset) {
     world.config["pdf"]["hostname"] = "";
     Launch launch;
     launch.env["TZ"] = c.tz;
+    launch.env["PATH"] = "";
     const Outcome outcome = world.create({"request.json"}, launch);
     EXPECT_PRED2(matches, outcome.out,
-                 "time=[-0-9]{10}T[:0-9]{8}\\.[0-9]{3}" + c.zone +
-                     " level=ERROR msg=\"Unable connect to gotenberg: empty hostname\"\n")
+                 "time=[-0-9]{10}T[:0-9]{8}\\.[0-9]{3}" + c.zone + " level=ERROR msg=\"" +
+                     literal(logged(kNoConverter)) + "\"\n")
         << c.tz;
   }
 }

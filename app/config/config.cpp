@@ -33,8 +33,9 @@ constexpr std::array<Text, 4> kSMTP = {{
 }};
 constexpr Text kFrom = {"From", "EMAIL_FROM",
                         [](Config& c) -> std::string& { return c.Mail.From; }};
-constexpr std::array<Text, 1> kPDF = {{
+constexpr std::array<Text, 2> kPDF = {{
     {"hostname", "PDF_HOSTNAME", [](Config& c) -> std::string& { return c.Conversion.Hostname; }},
+    {"chromium", "PDF_CHROMIUM", [](Config& c) -> std::string& { return c.Conversion.Chromium; }},
 }};
 constexpr std::array<Text, 2> kGitea = {{
     {"url", "GITEA_URL", [](Config& c) -> std::string& { return c.Tracker.URL; }},

@@ -19,9 +19,10 @@ struct Tracker {
   friend bool operator==(const Tracker&, const Tracker&) = default;
 };
 
-// "pdf": where the conversion server is.
+// "pdf": where the conversion server is; without one, which local browser prints.
 struct Conversion {
   std::string Hostname;  // base URL: scheme, host, optional port
+  std::string Chromium;  // path of the browser; empty: chromium or chromium-browser on PATH
 
   friend bool operator==(const Conversion&, const Conversion&) = default;
 };
@@ -53,8 +54,8 @@ std::string FilePath(std::string_view dir);
 
 // Reads the configuration file at path (a missing file is an empty one) and
 // then the environment overrides: EMAIL_SMTP_HOST, EMAIL_SMTP_PORT,
-// EMAIL_SMTP_USER, EMAIL_SMTP_PASSWORD, EMAIL_FROM, PDF_HOSTNAME, GITEA_URL and
-// GITEA_TOKEN, each replacing its value when set and not empty. No error text
+// EMAIL_SMTP_USER, EMAIL_SMTP_PASSWORD, EMAIL_FROM, PDF_HOSTNAME, PDF_CHROMIUM,
+// GITEA_URL and GITEA_TOKEN, each replacing its value when set and not empty. No error text
 // shows a value from the file.
 platform::Result<Config> Load(const std::string& path);
 

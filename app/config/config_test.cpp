@@ -22,7 +22,8 @@ class Environment : public ::testing::Test {
  protected:
   static constexpr const char* kNames[] = {
       "XDG_CONFIG_HOME",     "HOME",       "EMAIL_SMTP_HOST", "EMAIL_SMTP_PORT", "EMAIL_SMTP_USER",
-      "EMAIL_SMTP_PASSWORD", "EMAIL_FROM", "PDF_HOSTNAME",    "GITEA_URL",       "GITEA_TOKEN"};
+      "EMAIL_SMTP_PASSWORD", "EMAIL_FROM", "PDF_HOSTNAME",    "PDF_CHROMIUM",    "GITEA_URL",
+      "GITEA_TOKEN"};
 
   void SetUp() override {
     for (const char* name : kNames) {
@@ -56,13 +57,14 @@ Config Full() {
   c.Mail = {.SMTP = {.Host = "smtp.example.ch", .Port = "465", .User = "anna", .Password = "pw"},
             .From = "Anna <anna@example.ch>"};
   c.Conversion.Hostname = "http://gotenberg:3000";
+  c.Conversion.Chromium = "/opt/chromium/chrome";
   c.Tracker = {.URL = "https://git.example.ch", .Token = "tok"};
   return c;
 }
 
 constexpr const char* kFullFile = R"({"email": {"SMTP": {"Host": "smtp.example.ch", "Port": "465",
   "User": "anna", "Password": "pw"}, "From": "Anna <anna@example.ch>"},
-  "pdf": {"hostname": "http://gotenberg:3000"},
+  "pdf": {"hostname": "http://gotenberg:3000", "chromium": "/opt/chromium/chrome"},
   "gitea": {"url": "https://git.example.ch", "token": "tok"}})";
 
 const std::map<std::string, std::string> kFullEnv = {
@@ -72,6 +74,7 @@ const std::map<std::string, std::string> kFullEnv = {
     {"EMAIL_SMTP_PASSWORD", "pw"},
     {"EMAIL_FROM", "Anna <anna@example.ch>"},
     {"PDF_HOSTNAME", "http://gotenberg:3000"},
+    {"PDF_CHROMIUM", "/opt/chromium/chrome"},
     {"GITEA_URL", "https://git.example.ch"},
     {"GITEA_TOKEN", "tok"},
 };
@@ -139,7 +142,7 @@ TEST_F(Environment, FindsAndLoadsTheConfiguration) {
       {"keys in other letter cases", xdg, at_xdg, File::kText,
        R"({"EMAIL": {"Smtp": {"host": "smtp.example.ch", "PORT": "465", "user": "anna",
          "password": "pw"}, "from": "Anna <anna@example.ch>"}, "PDF": {"HostName":
-         "http://gotenberg:3000"}, "Gitea": {"URL": "https://git.example.ch", "Token": "tok"}})",
+         "http://gotenberg:3000", "Chromium": "/opt/chromium/chrome"}, "Gitea": {"URL": "https://git.example.ch", "Token": "tok"}})",
        Full()},
       {"extra keys and nulls", xdg, at_xdg, File::kText,
        R"({"pdf": {"hostname": "http://g", "timeout": 30}, "gitea": null, "logging": [1]})",

@@ -53,7 +53,7 @@ class Command {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
+    for (const int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
     if (!launch_.cwd.empty() && chdir(launch_.cwd.c_str()) != 0) _exit(127);
     execvpe(argv_[0], argv_.data(), envp_.data());
     _exit(127);
@@ -225,6 +225,25 @@ std::string ReadFile(const std::string& path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+std::vector<int> LiveProcessesInGroup(int group) {
+  std::vector<int> live;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (comm) state ppid pgrp ...", where comm may hold blanks and parentheses.
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    if (fields >> state >> parent >> pgrp && pgrp == group && state != 'Z' && state != 'X') {
+      live.push_back(std::stoi(name));
+    }
+  }
+  return live;
 }
 
 }  // namespace testing_support

@@ -67,4 +67,8 @@ class TempDir {
 
 std::string ReadFile(const std::string& path);
 
+// The processes of the process group that have not ended (zombies are left
+// out, as nothing of them runs).
+std::vector<int> LiveProcessesInGroup(int group);
+
 }  // namespace testing_support
