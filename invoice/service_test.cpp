@@ -92,6 +92,7 @@ Issue Closed(int64_t index, std::string repo, std::optional<platform::Time> clos
           .Body = duration.empty() ? "No block" : "```info\nduration: " + duration + "\n```\n",
           .Closed = closed,
           .Repository = std::move(repo),
+          .Owner = {},
           .Duration = {}};
 }
 

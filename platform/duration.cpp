@@ -178,4 +178,18 @@ std::string FormatDuration(Duration d) {
   return fmt::format("{}{}{}s", out, secs % 60, fraction);
 }
 
+Result<Duration> ParseWrittenDuration(std::string_view text) {
+  std::string cleaned;
+  cleaned.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 3) == "min" && (i + 3 == text.size() || !IsLetter(text[i + 3]))) {
+      cleaned += 'm';
+      i += 2;
+    } else if (text[i] != ' ') {
+      cleaned += text[i];
+    }
+  }
+  return ParseDuration(cleaned);
+}
+
 }  // namespace platform
