@@ -68,13 +68,14 @@ platform::Result<Window> EndedMonth(std::string_view text, const platform::Time&
       !Digits(text.substr(5), month) || month < 1 || month > 12 || year < 1970) {
     return platform::fail("not a month: give it as YYYY-MM, such as 2026-11");
   }
-  Window window = CalendarMonth(year, month);
-  if (window.Until->instant > now.instant) {
+  // A month has ended when the local calendar has reached a later one.
+  const platform::CivilTime today = platform::Civil(platform::InLocal(now));
+  if (year > today.year || (year == today.year && month >= today.month)) {
     return platform::fail(
         fmt::format("the month has not ended yet: it can be billed from {:04}-{:02}-01 on",
-                    platform::Civil(*window.Until).year, platform::Civil(*window.Until).month));
+                    month == 12 ? year + 1 : year, month % 12 + 1));
   }
-  return window;
+  return CalendarMonth(year, month);
 }
 
 }  // namespace invoice

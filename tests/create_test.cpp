@@ -16,6 +16,13 @@ namespace {
 using namespace create_world;
 using testing_support::ReadFile;
 
+// The INFO line after a delivery of the World's request: its invoice's
+// reference, 1h, 30min and 2h 15min at 120 CHF, and where it went (a
+// regular expression).
+std::string Summary(const std::string& destination) {
+  return logLine("INFO", "invoice [0-9A-Z ]+: 3 issues, 3\\.75 h, CHF 450\\.00, " + destination);
+}
+
 TEST(CreateTest, SetUpFailuresEndWithTheirStatus) {
   struct Case {
     const char* name;
@@ -26,24 +33,35 @@ TEST(CreateTest, SetUpFailuresEndWithTheirStatus) {
   };
   const Case cases[] = {
       {"relative XDG_CONFIG_HOME", [](World&, Launch& l) { l.env["XDG_CONFIG_HOME"] = "config"; },
-       true, 1, "Unable to load config dir"},
+       true, 1,
+       literal(R"(Unable to load config dir: XDG_CONFIG_HOME is a relative path (\"config\"): it )"
+               "must be absolute")},
       {"neither XDG_CONFIG_HOME nor HOME",
        [](World&, Launch& l) {
          l.unset = {"XDG_CONFIG_HOME", "HOME"};
        },
-       true, 1, "Unable to load config dir"},
+       true, 1, "Unable to load config dir: neither XDG_CONFIG_HOME nor HOME is set"},
       {"empty configuration file",
        [](World& w, Launch&) { w.dir.Write("config/hourbook/config.json", ""); }, false, 1,
-       "Unable to parse config: EOF"},
+       "Unable to parse config: /.+/config/hourbook/config\\.json: EOF"},
+      {"configuration file that does not parse",
+       [](World& w, Launch&) {
+         w.dir.Write("config/hourbook/config.json", "{\n  \"pdf\": {\"hostname\": http}\n}");
+       },
+       false, 1,
+       "Unable to parse config: /.+/config/hourbook/config\\.json:2:23: invalid character 'h' "
+       "looking for beginning of value"},
       {"configuration file is a folder",
        [](World& w, Launch&) { fs::create_directory(w.configDir() + "/config.json"); }, false, 1,
        "Unable to parse config: .+"},
       {"port written as a number",
        [](World& w, Launch&) { w.config["email"]["SMTP"]["Port"] = 465; }, true, 1,
        "Unable to parse config: .+"},
-      {"nothing configured", [](World&, Launch&) {}, false, 2, "Unable connect to gitea: .+"},
+      {"nothing configured", [](World&, Launch&) {}, false, 2,
+       R"(no tracker URL configured: set GITEA_URL or \\"url\\" under \\"gitea\\" in )"
+       "/.+/config/hourbook/config\\.json"},
       {"wrong token", [](World& w, Launch&) { w.config["gitea"]["token"] = "wrong"; }, true, 2,
-       "Unable connect to gitea: invalid username, password or token"},
+       "Unable connect to gitea: invalid username, password or token \\(401\\)"},
       {"tracker too old", [](World& w, Launch&) { w.tracker.version = "1.10.2"; }, true, 2,
        "Unable connect to gitea: gitea server at .+ is older than 1\\.11\\.0"},
       {"no conversion server", [](World& w, Launch&) { w.config["pdf"]["hostname"] = ""; }, true, 3,
@@ -61,11 +79,42 @@ TEST(CreateTest, SetUpFailuresEndWithTheirStatus) {
     c.arrange(world, launch);
     const Outcome outcome = world.create({"-o", "out.pdf", "request.json"}, launch, c.writeConfig);
     EXPECT_EQ(outcome.status, c.status) << c.name;
-    EXPECT_PRED2(matches, outcome.out, logLine("ERROR", c.msg)) << c.name;
-    EXPECT_EQ(outcome.err, "") << c.name;
+    EXPECT_PRED2(matches, outcome.err, logLine("ERROR", c.msg)) << c.name;
+    EXPECT_EQ(outcome.out, "") << c.name;
     EXPECT_FALSE(fs::exists(world.path("out.pdf"))) << c.name;
     EXPECT_TRUE(world.converter.forms().empty()) << c.name;
   }
+}
+
+// Mailing needs a sender and an SMTP host: without them the run ends before
+// the tracker is asked anything.
+TEST(CreateTest, MailSettingsAreCheckedFirst) {
+  struct Case {
+    const char* name;
+    std::function<void(json&)> change;
+    std::string msg;
+  };
+  const Case cases[] = {
+      {"no sender", [](json& c) { c["email"].erase("From"); },
+       R"(no sender configured: set EMAIL_FROM or \\"From\\" under \\"email\\" in )"
+       "/.+/config/hourbook/config\\.json"},
+      {"no SMTP host", [](json& c) { c["email"]["SMTP"]["Host"] = ""; },
+       R"(no SMTP host configured: set EMAIL_SMTP_HOST or \\"Host\\" under \\"SMTP\\" under )"
+       R"(\\"email\\" in /.+/config/hourbook/config\.json)"},
+  };
+  for (const auto& c : cases) {
+    World world;
+    c.change(world.config);
+    const Outcome outcome = world.create({"-email", "request.json"});
+    EXPECT_EQ(outcome.status, 1) << c.name;
+    EXPECT_PRED2(matches, outcome.err, logLine("ERROR", c.msg)) << c.name;
+    EXPECT_EQ(outcome.out, "") << c.name;
+    EXPECT_TRUE(world.tracker.seen().empty()) << c.name;
+  }
+  // Without -email they are not needed.
+  World world;
+  world.config["email"] = json::object();
+  EXPECT_EQ(world.create({"-o", "out.pdf", "request.json"}).status, 0);
 }
 
 TEST(CreateTest, FailuresAfterSetUpDeliverNothing) {
@@ -74,11 +123,11 @@ TEST(CreateTest, FailuresAfterSetUpDeliverNothing) {
     std::function<void(World&)> arrange;
     std::vector<std::string> words;
     int status;
-    std::string out;  // a regular expression of standard output
+    std::string err;  // a regular expression of standard error
     bool fileLeft;    // out.pdf exists afterwards, as far as it was written
   };
   const std::string badRepos =
-      "could not get repos: cannot read body: repo with index 1 does not split into 2 parts";
+      "could not get repos: cannot read body: repo with index 1 does not split into 2 parts\n";
   const Case cases[] = {
       {"repository entry without a slash",
        [](World& w) {
@@ -103,21 +152,23 @@ TEST(CreateTest, FailuresAfterSetUpDeliverNothing) {
        },
        {"-o", "out.pdf", "request.json"},
        1,
-       logLine("ERROR", "Error while generating invoice: The target couldn't be found\\."),
+       logLine("ERROR",
+               "Error while generating invoice: acme/gone: The target couldn't be found\\. "
+               "\\(404\\)"),
        false},
       {"conversion answers 503",
        [](World& w) { w.converter.breakage = standins::Breakage::Status503; },
        {"-o", "out.pdf", "request.json"},
        1,
-       logLine("ERROR",
-               "Error while generating invoice: resulting file could not be generated: 503"),
+       logLine("ERROR", "Error while generating invoice: resulting file could not be generated: "
+                        R"(503, the server answered \\"Service Unavailable\\")"),
        false},
       {"conversion answers 503, to standard output",
        [](World& w) { w.converter.breakage = standins::Breakage::Status503; },
        {"request.json"},
        1,
-       logLine("ERROR",
-               "Error while generating invoice: resulting file could not be generated: 503"),
+       logLine("ERROR", "Error while generating invoice: resulting file could not be generated: "
+                        R"(503, the server answered \\"Service Unavailable\\")"),
        false},
       {"conversion server gone",
        [](World& w) {
@@ -152,8 +203,8 @@ TEST(CreateTest, FailuresAfterSetUpDeliverNothing) {
     c.arrange(world);
     const Outcome outcome = world.create(c.words);
     EXPECT_EQ(outcome.status, c.status) << c.name;
-    EXPECT_PRED2(matches, outcome.out, c.out) << c.name;
-    EXPECT_EQ(outcome.err, "") << c.name;
+    EXPECT_PRED2(matches, outcome.err, c.err) << c.name;
+    EXPECT_EQ(outcome.out, "") << c.name;
     EXPECT_EQ(fs::exists(world.path("out.pdf")), c.fileLeft) << c.name;
   }
 }
@@ -190,10 +241,10 @@ TEST(CreateTest, RefusesPaymentDataThatBreaksTheQRBillRules) {
     world.dir.Write("request.json", r.dump());
     const Outcome outcome = world.create({"-o", "out.pdf", "request.json"});
     EXPECT_EQ(outcome.status, 1) << c.name;
-    EXPECT_PRED2(matches, outcome.out,
+    EXPECT_PRED2(matches, outcome.err,
                  logLine("ERROR", literal("Error while generating invoice: " + c.msg)))
         << c.name;
-    EXPECT_EQ(outcome.err, "") << c.name;
+    EXPECT_EQ(outcome.out, "") << c.name;
     const auto seen = world.tracker.seen();
     EXPECT_EQ(std::ranges::any_of(seen,
                                   [](const standins::SeenRequest& request) {
@@ -313,7 +364,7 @@ TEST(CreateTest, StandardOutputCarriesTheConvertersBytesAlone) {
   const Outcome outcome = world.create({"request.json"});
   EXPECT_EQ(outcome.status, 0) << outcome.out.substr(0, 300) << outcome.err;
   EXPECT_TRUE(outcome.out == *world.converter.pdf) << outcome.out.size() << " bytes";
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_PRED2(matches, outcome.err, Summary("written to standard output"));
   ASSERT_EQ(world.converter.forms().size(), 1u);
 }
 
@@ -324,7 +375,7 @@ TEST(CreateTest, WritesTheOutputFile) {
   ::umask(previous);
   EXPECT_EQ(fresh.status, 0);
   EXPECT_EQ(fresh.out, "");
-  EXPECT_EQ(fresh.err, "");
+  EXPECT_PRED2(matches, fresh.err, Summary("written to new\\.pdf"));
   EXPECT_TRUE(ReadFile(world.path("new.pdf")) == *world.converter.pdf);
   struct stat info {};
   ASSERT_EQ(::stat(world.path("new.pdf").c_str(), &info), 0);
@@ -347,7 +398,8 @@ TEST(CreateTest, NothingToBillCreatesNoFile) {
   world.dir.Write("request.json", r.dump());
   const Outcome outcome = world.create({"-o", "out.pdf", "request.json"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_PRED2(matches, outcome.out, logLine("INFO", "no suitable issues to be billed"));
+  EXPECT_PRED2(matches, outcome.err, logLine("INFO", "no suitable issues to be billed"));
+  EXPECT_EQ(outcome.out, "");
   EXPECT_FALSE(fs::exists(world.path("out.pdf")));
   EXPECT_EQ(world.converter.forms().size(), 1u);  // the empty invoice is still converted
 }
@@ -364,7 +416,7 @@ TEST(CreateTest, LogTimeIsLocalWithItsOffset) {
     Launch launch;
     launch.env["TZ"] = c.tz;
     const Outcome outcome = world.create({"request.json"}, launch);
-    EXPECT_PRED2(matches, outcome.out,
+    EXPECT_PRED2(matches, outcome.err,
                  "time=[-0-9]{10}T[:0-9]{8}\\.[0-9]{3}" + c.zone +
                      " level=ERROR msg=\"Unable connect to gotenberg: empty hostname\"\n")
         << c.tz;
@@ -394,7 +446,7 @@ TEST(CreateTest, MailsTheInvoiceAndNothingElse) {
   const Outcome outcome = world.create({"-email", "-o", "out.pdf", "request.json"}, world.trusting);
   EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_PRED2(matches, outcome.err, Summary("mailed to buchhaltung@beispiel\\.ch"));
   EXPECT_FALSE(fs::exists(world.path("out.pdf")));
 
   const auto auths = world.smtp.Events("auth");
@@ -450,7 +502,8 @@ TEST(CreateTest, MailFailuresSendNothing) {
     c.arrange(world);
     const Outcome outcome = world.create({"-email", "request.json"}, world.trusting);
     EXPECT_EQ(outcome.status, 1) << c.name;
-    EXPECT_PRED2(matches, outcome.out, logLine("ERROR", c.msg)) << c.name << ": " << outcome.out;
+    EXPECT_PRED2(matches, outcome.err, logLine("ERROR", c.msg)) << c.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, "") << c.name;
     EXPECT_TRUE(world.smtp.Events("message").empty()) << c.name;
   }
 }

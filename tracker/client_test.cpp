@@ -169,7 +169,7 @@ TEST(ClientTest, NewRefusesUnsafeSettingsBeforeAnyRequest) {
 
   // A tab is no line break; HTTP and HTTPS in capitals are the same schemes.
   EXPECT_EQ(Client::New(tracker.url(), "a\tb").error().message,
-            "invalid username, password or token");
+            "invalid username, password or token (401)");
   EXPECT_TRUE(Client::New("HTTP://" + host, kToken));
 }
 
@@ -187,7 +187,7 @@ TEST(ClientTest, ListSendsPathHeadersAndQueryInOrder) {
   };
   ASSERT_TRUE(client.ListRepoIssues("acme", "website", options));
   EXPECT_EQ(client.ListRepoIssues("ac me", "web+site,1", options).error().message,
-            "The target couldn't be found.");
+            "The target couldn't be found. (404)");
 
   const auto seen = tracker.seen();
   ASSERT_EQ(seen.size(), 3u);
