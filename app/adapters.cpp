@@ -21,15 +21,15 @@ platform::Result<std::vector<invoice::Issue>> TrackerAdapter::ClosedIssues(
     const invoice::Repo& repo, const platform::Time& since, const platform::Time& before) {
   const std::string name = repo.Owner + "/" + repo.Name;
   Progress(name + ": listing issues…");
-  auto listed =
-      HB_TRY(client_.ListRepoIssues(repo.Owner, repo.Name,
-                                    {.PageSize = 99999,
-                                     .State = "closed",
-                                     .Since = since,
-                                     .Before = before,
-                                     .Progress = [&name](size_t count) {
-                                       Progress(fmt::format("{}: {} issues…", name, count));
-                                     }}));
+  auto listed = HB_TRY(client_.ListRepoIssues(
+      repo.Owner, repo.Name,
+      {.PageSize = 99999,
+       .State = "closed",
+       .Since = since,
+       .Before = before,
+       .Progress = [&name](size_t count) {
+         Progress(fmt::format("{}: {} issue{}…", name, count, count == 1 ? "" : "s"));
+       }}));
   std::vector<invoice::Issue> issues;
   issues.reserve(listed.size());
   for (auto& issue : listed) {

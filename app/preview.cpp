@@ -62,7 +62,7 @@ std::string PreviewTable(const invoice::Report& report, const invoice::Window& w
                     issue.Shorthand(), platform::Excerpt(issue.Title, kTitleWidth),
                     invoice::fmtDuration(issue.Duration), report.applyRate(issue.Duration)});
   }
-  rows.push_back({"total", Issues(report.Issues.size()), "",
+  rows.push_back({"total", "", Issues(report.Issues.size()),
                   invoice::fmtDuration(report.TotalDuration()), "CHF " + report.TotalAmount()});
   out += Columns(rows, {Align::Left, Align::Left, Align::Left, Align::Right, Align::Right});
   return out;

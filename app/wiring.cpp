@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/console.hpp"
+#include "platform/url.hpp"
 
 namespace app {
 
@@ -60,7 +61,7 @@ OrExit<std::unique_ptr<Services>> inject(const Needs& needs) {
   auto converter = convert::New(s->Config.Conversion.Hostname);
   if (!converter) return Failed("Unable connect to gotenberg: " + converter.error().message, 3);
   s->Converter.emplace(std::move(*converter));
-  s->Conversion.emplace(*s->Converter, s->Config.Conversion.Hostname);
+  s->Conversion.emplace(*s->Converter, platform::RedactURL(s->Config.Conversion.Hostname));
   s->Invoice.emplace(invoice::New(*s->Listing, *s->Conversion));
   return s;
 }

@@ -175,8 +175,8 @@ TEST_F(LocalZone, CalendarMonthsOnTheLocalCalendar) {
        Local(2025, 3, 1, 0, 0), Local(2025, 3, 31, 23, 59, 59), Local(2025, 4, 1, 0, 0)},
       {"a leap February", "2028-02", Local(2028, 3, 1, 0, 0), Local(2028, 2, 1, 0, 0),
        Local(2028, 2, 29, 23, 59, 59), Local(2028, 3, 1, 0, 0)},
-      {"December, run in January", "2026-12", Local(2027, 1, 15, 8, 30),
-       Local(2026, 12, 1, 0, 0), Local(2026, 12, 31, 23, 59, 59), Local(2027, 1, 1, 0, 0)},
+      {"December, run in January", "2026-12", Local(2027, 1, 15, 8, 30), Local(2026, 12, 1, 0, 0),
+       Local(2026, 12, 31, 23, 59, 59), Local(2027, 1, 1, 0, 0)},
       {"October, across the change to winter time", "2025-10", Local(2025, 11, 1, 0, 0),
        Local(2025, 10, 1, 0, 0), Local(2025, 10, 31, 23, 59, 59), Local(2025, 11, 1, 0, 0)},
   };
@@ -204,9 +204,15 @@ TEST_F(LocalZone, CalendarMonthsOnTheLocalCalendar) {
   } refused[] = {
       {"2026-11", "the month has not ended yet: it can be billed from 2026-12-01 on"},
       {"2027-01", "the month has not ended yet: it can be billed from 2027-02-01 on"},
-      {"2026-13", notAMonth}, {"2026-00", notAMonth}, {"2026-1", notAMonth},
-      {"26-11", notAMonth},   {"2026/11", notAMonth}, {"2026-11-01", notAMonth},
-      {"", notAMonth},        {"-026-11", notAMonth}, {"1969-12", notAMonth},
+      {"2026-13", notAMonth},
+      {"2026-00", notAMonth},
+      {"2026-1", notAMonth},
+      {"26-11", notAMonth},
+      {"2026/11", notAMonth},
+      {"2026-11-01", notAMonth},
+      {"", notAMonth},
+      {"-026-11", notAMonth},
+      {"1969-12", notAMonth},
   };
   for (const auto& r : refused) {
     const auto window = EndedMonth(r.month, now);

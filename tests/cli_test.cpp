@@ -66,8 +66,8 @@ TEST(CommandLineTest, DispatchOptionsAndRequestFile) {
   std::filesystem::create_directory(dir.path() + "/folder.json");
   const std::string usage = ProgramUsage(dir.path());
   const auto unexpected = [](const std::string& word, const std::string& commandUsage) {
-    return "unexpected argument \"" + word +
-           "\" after the request file: options go before it\n" + commandUsage;
+    return "unexpected argument \"" + word + "\" after the request file: options go before it\n" +
+           commandUsage;
   };
 
   const Case cases[] = {
@@ -92,7 +92,10 @@ TEST(CommandLineTest, DispatchOptionsAndRequestFile) {
       {{"request", "-h"}, 0, kRequestUsage, ""},
       {{"request", "--help"}, 0, kRequestUsage, ""},
       {{"create", "-x"}, 2, "", "flag provided but not defined: -x\n" + kCreateUsage},
-      {{"create", "--x", "valid.json"}, 2, "", "flag provided but not defined: -x\n" + kCreateUsage},
+      {{"create", "--x", "valid.json"},
+       2,
+       "",
+       "flag provided but not defined: -x\n" + kCreateUsage},
       {{"create", "-o"}, 2, "", "flag needs an argument: -o\n" + kCreateUsage},
       {{"create", "---email"}, 2, "", "bad flag syntax: ---email\n" + kCreateUsage},
       {{"create", "-email=no", "valid.json"},

@@ -1,6 +1,7 @@
 // The create command end to end: the built binary against a stand-in Gitea
 // tracker and a stand-in Gotenberg on loopback.
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -160,15 +161,17 @@ TEST(CreateTest, FailuresAfterSetUpDeliverNothing) {
        [](World& w) { w.converter.breakage = standins::Breakage::Status503; },
        {"-o", "out.pdf", "request.json"},
        1,
-       logLine("ERROR", "Error while generating invoice: resulting file could not be generated: "
-                        R"(503, the server answered \\"Service Unavailable\\")"),
+       logLine("ERROR",
+               "Error while generating invoice: resulting file could not be generated: "
+               R"(503, the server answered \\"Service Unavailable\\")"),
        false},
       {"conversion answers 503, to standard output",
        [](World& w) { w.converter.breakage = standins::Breakage::Status503; },
        {"request.json"},
        1,
-       logLine("ERROR", "Error while generating invoice: resulting file could not be generated: "
-                        R"(503, the server answered \\"Service Unavailable\\")"),
+       logLine("ERROR",
+               "Error while generating invoice: resulting file could not be generated: "
+               R"(503, the server answered \\"Service Unavailable\\")"),
        false},
       {"conversion server gone",
        [](World& w) {
@@ -568,6 +571,166 @@ TEST(CreateTest, BillsManyIssuesAcrossTwoRepositories) {
   EXPECT_THAT(*payload, testing::HasSubstr("\r\n21200.00\r\nCHF\r\n"));
   EXPECT_THAT(*payload, testing::HasSubstr("\r\nBeispiel AG\r\n"));
   EXPECT_THAT(*payload, testing::HasSubstr("\r\nQRR\r\n"));
+}
+
+// The preview table of the World's request (its first line, the billing
+// window, aside).
+const std::string kPreviewRows =
+    "\n"
+    "repository    issue  title                    duration      amount\n"
+    "acme/website  WEB-1  Startseite überarbeiten    1.00 h      120.00\n"
+    "acme/website  WEB-2  Kontaktformular            0.50 h       60.00\n"
+    "acme/api      API-7  Export als CSV             2.25 h      270.00\n"
+    "total                3 issues                   3.75 h  CHF 450.00\n";
+const std::string kWindowLine =
+    "billing window: [0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2} to "
+    "[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}\n";
+
+// -n asks the tracker and prices, prints the table, and converts, writes and
+// sends nothing; it needs no conversion server and may go to a terminal.
+TEST(CreateTest, DryRunPrintsTheTableAndDeliversNothing) {
+  for (const std::string option : {"-n", "-dry-run"}) {
+    World world;
+    world.config["pdf"]["hostname"] = "";
+    const Outcome outcome = world.create({option, "request.json"}, onTerminal());
+    EXPECT_EQ(outcome.status, 0) << option << ": " << outcome.err;
+    // The terminal writes each line end as CR LF.
+    std::string out = outcome.out;
+    for (size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at)) {
+      out.erase(at, 1);
+    }
+    EXPECT_PRED2(matches, out, kWindowLine + literal(kPreviewRows)) << option;
+    EXPECT_EQ(outcome.err, "") << option;
+    EXPECT_TRUE(world.converter.forms().empty()) << option;
+  }
+  // Nothing to bill is an empty table.
+  World world;
+  json r = request({"acme/website"});
+  r["DurationThreshold"] = 3'600'000'000'000 * 100;
+  world.dir.Write("request.json", r.dump());
+  const Outcome empty = world.create({"-n", "request.json"});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_PRED2(matches, empty.out,
+               kWindowLine + literal("\nrepository  issue  title     duration    amount\n"
+                                     "total              0 issues    0.00 h  CHF 0.00\n"));
+}
+
+// The document as the converter would have received it, the parts that
+// change from run to run (the fresh reference, its QR image, the time, the
+// payment part's class name) put aside.
+std::string Comparable(std::string html) {
+  RE2::GlobalReplace(&html, R"(c[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})",
+                     "CLASS");
+  RE2::GlobalReplace(&html, R"(data:image/png;base64,[A-Za-z0-9+/=]+)", "QR");
+  RE2::GlobalReplace(&html, R"([0-9]{2}( [0-9]{5}){5})", "REFERENCE");
+  RE2::GlobalReplace(&html, R"([0-9]{2}\.[0-9]{2}\.[0-9]{4}( [0-9]{2}:[0-9]{2})?)", "DATE");
+  return html;
+}
+
+TEST(CreateTest, HtmlWritesTheDocumentTheConverterWouldReceive) {
+  World world;
+  ASSERT_EQ(world.create({"-o", "out.pdf", "request.json"}).status, 0);
+  const auto forms = world.converter.forms();
+  ASSERT_EQ(forms.size(), 1u);
+  const std::string converted = forms[0].front().content;
+
+  world.config["pdf"]["hostname"] = "";  // not needed
+  const Outcome outcome = world.create({"-html", "invoice.html", "request.json"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_PRED2(matches, outcome.err, Summary("its HTML document written to invoice\\.html"));
+  const std::string html = ReadFile(world.path("invoice.html"));
+  EXPECT_THAT(html, testing::StartsWith("<!doctype html>"));
+  EXPECT_TRUE(Comparable(html) == Comparable(converted));
+  EXPECT_EQ(world.converter.forms().size(), 1u);
+  // Only the document is left in the folder: no temporary file.
+  for (const auto& entry : fs::directory_iterator(world.dir.path())) {
+    EXPECT_THAT(entry.path().filename().string(), testing::Not(testing::HasSubstr(".tmp")));
+  }
+
+  // A folder that does not exist.
+  const Outcome missing = world.create({"-html", "missing/x.html", "request.json"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_PRED2(
+      matches, missing.err,
+      logLine("ERROR", "Error while writing the HTML document: open missing/x\\.html\\..+"));
+  EXPECT_EQ(missing.out, "");
+
+  // Nothing to bill writes no file.
+  json r = request({"acme/website"});
+  r["DurationThreshold"] = 3'600'000'000'000 * 100;
+  world.dir.Write("request.json", r.dump());
+  const Outcome none = world.create({"-html", "none.html", "request.json"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_PRED2(matches, none.err, logLine("INFO", "no suitable issues to be billed"));
+  EXPECT_FALSE(fs::exists(world.path("none.html")));
+}
+
+// -month bills a calendar month of the local clock, here the one before the
+// run in UTC: from its first day 00:00 up to the next month's.
+TEST(CreateTest, MonthBillsACalendarMonth) {
+  const platform::Time now = platform::InUTC(platform::Now());
+  const platform::CivilTime today = platform::Civil(now);
+  const int64_t year = today.month == 1 ? today.year - 1 : today.year;
+  const int month = today.month == 1 ? 12 : today.month - 1;
+  // Midnight UTC of a day, shifted.
+  const auto at = [](int64_t y, int m, int d, std::chrono::seconds shift = 0s) {
+    const platform::Time midnight = platform::FromCivil({y, m, d, 0, 0, 0, 0}, 0s);
+    return platform::FormatRFC3339({midnight.instant + shift, 0s});
+  };
+  const auto issue = [](int64_t number, std::string title, std::string closed) {
+    standins::TrackerIssue i = closedIssue(number, std::move(title), "1h", 0h);
+    i.updated = std::move(closed);
+    return i;
+  };
+  World world;
+  world.tracker.repos = {{"acme/website",
+                          {issue(1, "Erster Tag", at(year, month, 1)),
+                           issue(2, "Letzte Sekunde", at(today.year, today.month, 1, -1s)),
+                           issue(3, "Davor", at(year, month, 1, -1s)),
+                           issue(4, "Diesen Monat", at(today.year, today.month, 1))}}};
+  world.dir.Write("request.json", request({"acme/website"}).dump());
+  Launch utc;
+  utc.env["TZ"] = "UTC0";
+  const std::string name = fmt::format("{:04}-{:02}", year, month);
+  const Outcome outcome = world.create({"-n", "-month", name, "request.json"}, utc);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out,
+            fmt::format("billing window: 01.{:02}.{:04} 00:00 to 01.{:02}.{:04} 00:00\n", month,
+                        year, today.month, today.year) +
+                "\n"
+                "repository    issue  title           duration      amount\n"
+                "acme/website  WEB-1  Erster Tag        1.00 h      120.00\n"
+                "acme/website  WEB-2  Letzte Sekunde    1.00 h      120.00\n"
+                "total                2 issues          2.00 h  CHF 240.00\n");
+  // The tracker is asked from the month's first day, up to the run.
+  const auto seen = world.tracker.seen();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_THAT(seen.back().line,
+              testing::HasSubstr(fmt::format("since={:04}-{:02}-01T00%3A00%3A00Z", year, month)));
+}
+
+// While standard error is a terminal, one status line is rewritten in place
+// and cleared at the end; in a pipe there is none.
+TEST(CreateTest, ProgressOnlyOnATerminal) {
+  World world;
+  Launch terminal;
+  terminal.stderr_terminal = true;
+  const Outcome shown = world.create({"-o", "out.pdf", "request.json"}, terminal);
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  const std::string clear = "\r\x1b[K";
+  for (const std::string status : {"acme/website: listing issues…", "acme/website: 3 issues…",
+                                   "acme/api: 1 issue…", "converting ", "writing out.pdf…"}) {
+    EXPECT_THAT(shown.err, testing::HasSubstr(clear + status)) << status;
+  }
+  EXPECT_THAT(shown.err, testing::HasSubstr(" at " + world.converter.url() + "…"));
+  // Cleared before the summary, which begins a line of its own.
+  EXPECT_THAT(shown.err, testing::HasSubstr("writing out.pdf…" + clear + "time="));
+  EXPECT_THAT(shown.err, testing::EndsWith("CHF 450.00, written to out.pdf\"\r\n"));
+
+  const Outcome piped = world.create({"-o", "out.pdf", "request.json"});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_PRED2(matches, piped.err, Summary("written to out\\.pdf"));
 }
 
 }  // namespace

@@ -21,16 +21,15 @@ const std::string kBinary = HOURBOOK_BINARY;
 const std::string kReposQuestion =
     "Please list your repositories as owner/name, separated by commas or line ends; end the "
     "list with ;\n";
-const std::string kCreditorQuestions =
-    kReposQuestion +
-    "Creditor Name (first & last name or company)\n"
-    "Creditor Contact (if for company: Contact person)\n"
-    "Creditor Country\n"
-    "Creditor City\n"
-    "Creditor postcode\n"
-    "Creditor Street\n"
-    "Creditor house number\n"
-    "Creditor IBAN like: CH93 0076 2011 6238 5295 7\n";
+const std::string kCreditorQuestions = kReposQuestion +
+                                       "Creditor Name (first & last name or company)\n"
+                                       "Creditor Contact (if for company: Contact person)\n"
+                                       "Creditor Country\n"
+                                       "Creditor City\n"
+                                       "Creditor postcode\n"
+                                       "Creditor Street\n"
+                                       "Creditor house number\n"
+                                       "Creditor IBAN like: CH93 0076 2011 6238 5295 7\n";
 const std::string kDebtorQuestion = "Do you want to specify a debtor (Y/n)\n";
 const std::string kDebtorQuestions =
     "Debtor Name (first & last name or company)\n"
@@ -107,16 +106,16 @@ TEST(RequestCommandTest, Questionnaire) {
        kReposQuestion +
            "Creditor Name (first & last name or company)\n"
            "your input is to long. Maximum length is 70\n"
-       "Creditor Contact (if for company: Contact person)\n"
-       "Creditor Country\n"
-       "please enter a two-letter country code such as CH\n"
-       "Creditor City\n"
-       "this character cannot be printed on a QR bill: 😀 (U+1F600)\n"
-       "Creditor postcode\n"
-       "Creditor Street\n"
-       "Creditor house number\n"
-       "Creditor IBAN like: CH93 0076 2011 6238 5295 7\n"
-       "not a valid IBAN: the check digits do not match\n" +
+           "Creditor Contact (if for company: Contact person)\n"
+           "Creditor Country\n"
+           "please enter a two-letter country code such as CH\n"
+           "Creditor City\n"
+           "this character cannot be printed on a QR bill: 😀 (U+1F600)\n"
+           "Creditor postcode\n"
+           "Creditor Street\n"
+           "Creditor house number\n"
+           "Creditor IBAN like: CH93 0076 2011 6238 5295 7\n"
+           "not a valid IBAN: the check digits do not match\n" +
            kDebtorQuestion + kMinimum + kPrice,
        "",
        R"({"Repos":["acme/website","acme/api"],)" + kCreditorJSON +
@@ -283,9 +282,13 @@ TEST(RequestCommandTest, TakesSwissInput) {
                  "its name, such as acme/website\n",
                  "", "", ""),
        R"({"Repos":["acme/website","acme/api"],)"},
-      {"minimum duration as info blocks write it", {.minimum = "1h 30min\n"}, plain,
+      {"minimum duration as info blocks write it",
+       {.minimum = "1h 30min\n"},
+       plain,
        R"("DurationThreshold":5400000000000,)"},
-      {"minimum duration in minutes", {.minimum = "15min\n"}, plain,
+      {"minimum duration in minutes",
+       {.minimum = "15min\n"},
+       plain,
        R"("DurationThreshold":900000000000,)"},
       {"minimum durations refused",
        {.minimum = "\n15\n1h30\nsoon\n-5m\n0\n"},
@@ -294,8 +297,7 @@ TEST(RequestCommandTest, TakesSwissInput) {
                      "your number must be bigger than 0\n",
                  ""),
        R"("DurationThreshold":0,)"},
-      {"hourly rate with a decimal comma", {.rate = "120,50\n"}, plain,
-       R"("HourlyRate":120.5})"},
+      {"hourly rate with a decimal comma", {.rate = "120,50\n"}, plain, R"("HourlyRate":120.5})"},
       {"hourly rates refused",
        {.rate = "1,2,3\n-1\n87,5\n"},
        questions("", "", "", "please enter a number\nyour number must be bigger than 0\n"),
@@ -310,8 +312,9 @@ TEST(RequestCommandTest, TakesSwissInput) {
   for (const auto& c : cases) {
     TempDir dir;
     const Answers& a = c.answers;
-    const std::string input = a.repos + "Muster & Co\nAnna Muster\nCH\nZürich\n8001\n"
-                                        "Bahnhofstrasse\n" +
+    const std::string input = a.repos +
+                              "Muster & Co\nAnna Muster\nCH\nZürich\n8001\n"
+                              "Bahnhofstrasse\n" +
                               a.number + a.iban + a.debtor + a.minimum + a.rate;
     Launch launch{.argv = {kBinary, "request", "out.json"},
                   .input = input,
