@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/fatal.hpp"
 #include "platform/quote.hpp"
@@ -16,8 +17,12 @@ namespace {
 // Whether a status line is on the terminal now.
 bool statusShown = false;
 
+// A terminal that can return to the start of a line and erase it.
 bool ErrorIsTerminal() {
-  static const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  static const bool terminal = [] {
+    const char* term = std::getenv("TERM");
+    return ::isatty(STDERR_FILENO) == 1 && !(term != nullptr && std::string_view(term) == "dumb");
+  }();
   return terminal;
 }
 
