@@ -182,7 +182,10 @@ Result<Duration> ParseWrittenDuration(std::string_view text) {
   std::string cleaned;
   cleaned.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text.substr(i, 3) == "min" && (i + 3 == text.size() || !IsLetter(text[i + 3]))) {
+    // "5mins" would read as five milliseconds.
+    if (text.substr(i, 4) == "mins")
+      return fail(fmt::format("time: unknown unit \"mins\" in duration {:?}", text));
+    if (text.substr(i, 3) == "min") {
       cleaned += 'm';
       i += 2;
     } else if (text[i] != ' ') {
