@@ -244,8 +244,12 @@ TEST(ClientTest, ListReadsEveryCappedPage) {
     tracker.repos["acme/website"] = Backlog();
     const auto client = Client::New(tracker.url(), kToken).value();
 
-    const auto issues = client.ListRepoIssues("acme", "website", InState("closed"));
+    ListIssueOptions options = InState("closed");
+    std::vector<size_t> progress;
+    options.Progress = [&progress](size_t listed) { progress.push_back(listed); };
+    const auto issues = client.ListRepoIssues("acme", "website", options);
     ASSERT_TRUE(issues) << issues.error().message;
+    EXPECT_THAT(progress, ElementsAre(50u, 100u, 120u));  // after each page
     std::vector<int64_t> closed;
     for (int64_t n = 1; n <= 125; ++n) {
       if (n % 25 != 0) closed.push_back(n);

@@ -206,6 +206,15 @@ TEST_F(Environment, FindsAndLoadsTheConfiguration) {
   }
 }
 
+TEST_F(Environment, SaysWhyThereIsNoConfigurationDirectory) {
+  const testing_support::TempDir root;
+  Use({{"XDG_CONFIG_HOME", "config"}, {"HOME", "{root}"}}, root.path());
+  EXPECT_EQ(NoConfigDirReason(),
+            "XDG_CONFIG_HOME is a relative path (\"config\"): it must be absolute");
+  Use({}, root.path());
+  EXPECT_EQ(NoConfigDirReason(), "neither XDG_CONFIG_HOME nor HOME is set");
+}
+
 TEST_F(Environment, ErrorsNeverShowSecrets) {
   const testing_support::TempDir root;
   Use({}, root.path());
