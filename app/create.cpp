@@ -135,9 +135,12 @@ ExitStatus create(Arguments arguments, std::any& config) {
   if (outcome == Outcome::Delivered) {
     if (auto ok = CheckDelivery(delivery, arguments.front()); !ok) return ok.error();
   }
-  if (outcome == Outcome::Document && SameFile(flags->HTML, arguments.front())) {
-    return Fatal(
-        fmt::format("the HTML file {} is the request file: give -html another name", flags->HTML));
+  if (outcome == Outcome::Document) {
+    if (SameFile(flags->HTML, arguments.front())) {
+      return Fatal(fmt::format("the HTML file {} is the request file: give -html another name",
+                               flags->HTML));
+    }
+    if (auto ok = CheckFolder(flags->HTML); !ok) return Fatal(ok.error().message);
   }
   auto services = inject(
       {.Conversion = outcome == Outcome::Delivered,

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -86,6 +88,21 @@ platform::Result<void> WriteWholeFile(const std::string& path, std::string_view 
   }
   if (!written) ::unlink(temporary.c_str());
   return written;
+}
+
+platform::Result<void> CheckFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return platform::fail(fmt::format("the folder {} of {} does not exist", folder, path));
+  }
+  if (::access(folder.c_str(), W_OK) != 0) {
+    return platform::fail(fmt::format("the folder {} of {} cannot be written: {}", folder, path,
+                                      std::strerror(errno)));
+  }
+  return {};
 }
 
 }  // namespace app

@@ -27,4 +27,9 @@ std::string Summary(const invoice::Report& report, std::string_view destination)
 // device".
 platform::Result<void> WriteWholeFile(const std::string& path, std::string_view text);
 
+// Whether a file can be made at path: its folder exists and may be written.
+// Fails with "the folder missing of missing/x.html does not exist" or "...
+// cannot be written: Permission denied".
+platform::Result<void> CheckFolder(const std::string& path);
+
 }  // namespace app

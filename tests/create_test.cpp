@@ -648,13 +648,17 @@ TEST(CreateTest, HtmlWritesTheDocumentTheConverterWouldReceive) {
     EXPECT_THAT(entry.path().filename().string(), testing::Not(testing::HasSubstr(".tmp")));
   }
 
-  // A folder that does not exist.
+  // A folder that does not exist, or the request file, before anything is fetched.
+  const size_t asked = world.tracker.seen().size();
   const Outcome missing = world.create({"-html", "missing/x.html", "request.json"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_PRED2(
-      matches, missing.err,
-      logLine("ERROR", "Error while writing the HTML document: open missing/x\\.html\\..+"));
+  EXPECT_PRED2(matches, missing.err,
+               fatalLine("the folder missing of missing/x\\.html does not exist"));
   EXPECT_EQ(missing.out, "");
+  const Outcome over = world.create({"-html", "./request.json", "request.json"});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_THAT(over.err, testing::HasSubstr("is the request file"));
+  EXPECT_EQ(world.tracker.seen().size(), asked);
 
   // Nothing to bill writes no file.
   json r = request({"acme/website"});
