@@ -113,6 +113,79 @@ OrExit<invoice::Request> parseRequest(Arguments arguments) {
   return std::move(*request);
 }
 
+namespace {
+
+// What the run works on once the command line and the request have passed.
+struct Job {
+  const CreateFlags& flags;
+  const invoice::Request& request;
+  const std::vector<invoice::Repo>& repos;
+  const invoice::Window& window;
+  const platform::Time& now;
+  Services& services;
+
+  const qrbill::Party* debtor() const { return request.Debtor ? &*request.Debtor : nullptr; }
+  platform::Result<invoice::Report> report() const {
+    return services.Invoice->MakeReport(request.Creditor, debtor(), request.DurationThreshold,
+                                        request.HourlyRate, repos, window);
+  }
+};
+
+// -n: the table on standard output.
+ExitStatus Preview(const Job& job) {
+  const auto report = job.report();
+  if (!report) return GenerationFailed(report.error());
+  EndProgress();
+  Say(PreviewTable(*report, job.window, job.now));
+  return ExitStatus{0};
+}
+
+// -html: the document into its file.
+ExitStatus WriteDocument(const Job& job) {
+  const auto report = job.report();
+  if (!report) return GenerationFailed(report.error());
+  if (report->TotalDuration() <= platform::Duration::zero()) return NothingToBill();
+  const auto html = invoice::ToHTML(*report);
+  if (!html) return GenerationFailed(html.error());
+  const std::string& path = job.flags.HTML;
+  Progress("writing " + path + "…");
+  if (auto written = WriteWholeFile(path, *html); !written) {
+    Log().Error("Error while writing the HTML document: " + written.error().message);
+    return ExitStatus{1};
+  }
+  EndProgress();
+  Log().Info(Summary(*report, "its HTML document written to " + path));
+  return ExitStatus{0};
+}
+
+// The PDF, delivered by the chosen channel.
+ExitStatus DeliverPdf(const Job& job, const Delivery& delivery) {
+  const invoice::Request& request = job.request;
+  auto generated =
+      job.services.Invoice->Generate(request.Creditor, job.debtor(), request.DurationThreshold,
+                                     request.HourlyRate, job.repos, job.window);
+  if (!generated) return GenerationFailed(generated.error());
+  if (generated->Report.TotalDuration() <= platform::Duration::zero()) return NothingToBill();
+  ShowDelivery(delivery, request);
+  const ExitStatus delivered = Deliver(delivery, job.services, request, *generated->Document);
+  EndProgress();
+  if (delivered.code == 0) Log().Info(Summary(generated->Report, Destination(delivery, request)));
+  return delivered;
+}
+
+// Refuses, before anything is fetched, an HTML file that cannot be written
+// or would replace the request.
+OrExit<void> CheckDocument(const std::string& path, const std::string& requestFile) {
+  if (SameFile(path, requestFile)) {
+    return std::unexpected(
+        Fatal(fmt::format("the HTML file {} is the request file: give -html another name", path)));
+  }
+  if (auto ok = CheckFolder(path); !ok) return std::unexpected(Fatal(ok.error().message));
+  return {};
+}
+
+}  // namespace
+
 ExitStatus create(Arguments arguments, std::any& config) {
   const auto* flags = std::any_cast<CreateFlags>(&config);
   if (flags == nullptr) platform::Abort("invalid config injected");
@@ -132,21 +205,15 @@ ExitStatus create(Arguments arguments, std::any& config) {
   const auto request = parseRequest(arguments);
   if (!request) return request.error();
   const Delivery delivery = Delivery::Choose(flags->Email, flags->Output);
-  if (outcome == Outcome::Delivered) {
-    if (auto ok = CheckDelivery(delivery, arguments.front()); !ok) return ok.error();
-  }
-  if (outcome == Outcome::Document) {
-    if (SameFile(flags->HTML, arguments.front())) {
-      return Fatal(fmt::format("the HTML file {} is the request file: give -html another name",
-                               flags->HTML));
-    }
-    if (auto ok = CheckFolder(flags->HTML); !ok) return Fatal(ok.error().message);
-  }
+  const auto checked = outcome == Outcome::Delivered ? CheckDelivery(delivery, arguments.front())
+                       : outcome == Outcome::Document
+                           ? CheckDocument(flags->HTML, arguments.front())
+                           : OrExit<void>{};
+  if (!checked) return checked.error();
+  const bool delivered = outcome == Outcome::Delivered;
   auto services = inject(
-      {.Conversion = outcome == Outcome::Delivered,
-       .Mail = outcome == Outcome::Delivered && delivery.channel == Delivery::Channel::Mail});
+      {.Conversion = delivered, .Mail = delivered && delivery.channel == Delivery::Channel::Mail});
   if (!services) return services.error();
-  Services& s = **services;
 
   const auto repos = request->GetRepos();
   if (!repos) {
@@ -154,39 +221,16 @@ ExitStatus create(Arguments arguments, std::any& config) {
     return ExitStatus{1};
   }
   if (auto ok = CheckParties(*request); !ok) return GenerationFailed(ok.error());
-  const qrbill::Party* debtor = request->Debtor ? &*request->Debtor : nullptr;
-
-  if (outcome != Outcome::Delivered) {
-    auto report = s.Invoice->MakeReport(request->Creditor, debtor, request->DurationThreshold,
-                                        request->HourlyRate, *repos, *window);
-    if (!report) return GenerationFailed(report.error());
-    if (outcome == Outcome::Preview) {
-      EndProgress();
-      Say(PreviewTable(*report, *window, now));
-      return ExitStatus{0};
-    }
-    if (report->TotalDuration() <= platform::Duration::zero()) return NothingToBill();
-    auto html = invoice::ToHTML(*report);
-    if (!html) return GenerationFailed(html.error());
-    Progress("writing " + flags->HTML + "…");
-    if (auto written = WriteWholeFile(flags->HTML, *html); !written) {
-      Log().Error("Error while writing the HTML document: " + written.error().message);
-      return ExitStatus{1};
-    }
-    EndProgress();
-    Log().Info(Summary(*report, "its HTML document written to " + flags->HTML));
-    return ExitStatus{0};
+  const Job job{*flags, *request, *repos, *window, now, **services};
+  switch (outcome) {
+    case Outcome::Preview:
+      return Preview(job);
+    case Outcome::Document:
+      return WriteDocument(job);
+    case Outcome::Delivered:
+      break;
   }
-
-  auto generated = s.Invoice->Generate(request->Creditor, debtor, request->DurationThreshold,
-                                       request->HourlyRate, *repos, *window);
-  if (!generated) return GenerationFailed(generated.error());
-  if (generated->Report.TotalDuration() <= platform::Duration::zero()) return NothingToBill();
-  ShowDelivery(delivery, *request);
-  const ExitStatus delivered = Deliver(delivery, s, *request, *generated->Document);
-  EndProgress();
-  if (delivered.code == 0) Log().Info(Summary(generated->Report, Destination(delivery, *request)));
-  return delivered;
+  return DeliverPdf(job, delivery);
 }
 
 }  // namespace app
