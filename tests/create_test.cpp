@@ -286,15 +286,16 @@ TEST(CreateTest, RateZeroBillsANotification) {
 }
 
 // What the questionnaire accepts, create accepts: a country and an IBAN in
-// lower case go into the QR code upper-cased.
+// lower case and odd spacing go into the QR code upper-cased and compact,
+// house numbers may be empty.
 TEST(CreateTest, TakesTheRequestTheQuestionnaireWrote) {
   World world;
   Launch answers{.argv = {kBinary, "request", "asked.json"},
                  .input =
-                     "acme/website;\nMuster GmbH\nAnna Muster\nch\nZürich\n8001\n"
-                     "Bahnhofstrasse\n1\nch44 3199 9123 0008 8901 2\n"
-                     "\nBeispiel AG\nBen Kunde\nli\nVaduz\n9490\nStädtle\n5\n\n"
-                     "15m\n120\n",
+                     "acme/website\nacme/api\n;\nMuster GmbH\nAnna Muster\nch\nZürich\n8001\n"
+                     "Bahnhofstrasse\n\nch4431999123 0008 8901 2\n"
+                     "\nBeispiel AG\nBen Kunde\nli\nVaduz\n9490\nStädtle\n\n\n"
+                     "1h 30min\n120,50\n",
                  .env = {},
                  .unset = {},
                  .cwd = world.dir.path()};
