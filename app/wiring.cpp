@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/console.hpp"
+#include "platform/url.hpp"
 
 namespace app {
 
@@ -35,34 +36,59 @@ std::expected<convert::Chromium, std::string> LocalBrowser(const config::Convers
       "or install chromium");
 }
 
+// The message of a setting that a run needs and the configuration lacks.
+std::string Unset(std::string_view what, std::string_view variable, std::string_view key,
+                  const std::string& path) {
+  return fmt::format("no {} configured: set {} or {} in {}", what, variable, key, path);
+}
+
+// The mail settings that sending needs, checked before anything is fetched.
+std::optional<std::string> MissingMailSetting(const config::Mail& mail, const std::string& path) {
+  if (mail.From.empty()) return Unset("sender", "EMAIL_FROM", R"("From" under "email")", path);
+  if (mail.SMTP.Host.empty()) {
+    return Unset("SMTP host", "EMAIL_SMTP_HOST", R"("Host" under "SMTP" under "email")", path);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-OrExit<std::unique_ptr<Services>> inject() {
+OrExit<std::unique_ptr<Services>> inject(const Needs& needs) {
   auto s = std::make_unique<Services>();
   const auto dir = config::UserConfigDir();
-  if (!dir) return Failed("Unable to load config dir", 1);
-  auto loaded = config::Load(config::FilePath(*dir));
+  if (!dir) return Failed("Unable to load config dir: " + config::NoConfigDirReason(), 1);
+  const std::string path = config::FilePath(*dir);
+  auto loaded = config::Load(path);
   if (!loaded) return Failed("Unable to parse config: " + loaded.error().message, 1);
   s->Config = std::move(*loaded);
+  if (needs.Mail) {
+    if (auto missing = MissingMailSetting(s->Config.Mail, path)) return Failed(*missing, 1);
+  }
 
+  if (s->Config.Tracker.URL.empty()) {
+    return Failed(Unset("tracker URL", "GITEA_URL", R"("url" under "gitea")", path), 2);
+  }
   auto client = tracker::Client::New(s->Config.Tracker.URL, s->Config.Tracker.Token);
   if (!client) return Failed("Unable connect to gitea: " + client.error().message, 2);
   s->Tracker.emplace(std::move(*client));
 
+  s->Mail.emplace(mail::Service::New(s->Config.Mail.SMTP, s->Config.Mail.From));
+  s->Listing.emplace(*s->Tracker);
+  if (!needs.Conversion) {
+    s->Invoice.emplace(invoice::New(*s->Listing, s->NoConversion));
+    return s;
+  }
   if (const auto& conversion = s->Config.Conversion; !conversion.Hostname.empty()) {
     auto converter = convert::New(conversion.Hostname);
     if (!converter) return Failed("Unable connect to gotenberg: " + converter.error().message, 3);
     s->Converter.emplace(std::move(*converter));
-    s->Conversion.emplace(*s->Converter);
+    s->Conversion.emplace(*s->Converter, platform::RedactURL(conversion.Hostname));
   } else {
     auto browser = LocalBrowser(conversion, kConversionDeadline);
     if (!browser) return Failed(browser.error(), 3);
     s->Browser.emplace(std::move(*browser));
-    s->Conversion.emplace(*s->Browser);
+    s->Conversion.emplace(*s->Browser, "the local browser");
   }
-
-  s->Mail.emplace(mail::Service::New(s->Config.Mail.SMTP, s->Config.Mail.From));
-  s->Listing.emplace(*s->Tracker);
   s->Invoice.emplace(invoice::New(*s->Listing, *s->Conversion));
   return s;
 }

@@ -83,7 +83,8 @@ TEST(PrintTest, LaysOutTheInvoiceAsTheConversionServerDoes) {
   const Outcome local = world.create({"-o", "local.pdf", "request.json"}, launch);
   ASSERT_EQ(local.status, 0) << local.out << local.err;
   EXPECT_EQ(local.out, "");
-  EXPECT_EQ(local.err, "");
+  EXPECT_PRED2(matches, local.err,
+               logLine("INFO", "invoice [0-9A-Z ]+: .+, written to local\\.pdf"));
   EXPECT_TRUE(world.converter.forms().empty()) << "the conversion server was asked";
   const std::string group = ReadFile(world.path("group"));
   ASSERT_FALSE(group.empty());
@@ -186,11 +187,11 @@ TEST(PrintTest, ABrowserThatFailsIsReportedWithItsMessage) {
       "echo 'ERROR: cannot open the profile: Read-only file system' >&2\nexit 1\n");
   const Outcome outcome = world.create({"-o", "out.pdf", "request.json"}, launch);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_PRED2(matches, outcome.out,
+  EXPECT_PRED2(matches, outcome.err,
                logLine("ERROR", literal("Error while generating invoice: " + world.path("bin") +
                                         "/chromium: exit status 1: starting\\nERROR: cannot open "
                                         "the profile: Read-only file system")));
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, "");
   EXPECT_FALSE(fs::exists(world.path("out.pdf")));
 }
 

@@ -67,18 +67,28 @@ class Command {
 
 }  // namespace
 
+namespace {
+
+// A pipe, or a pseudo-terminal (master, slave) when terminal; close-on-exec.
+void OpenChannel(int (&ends)[2], bool terminal) {
+  if (!terminal) {
+    if (pipe2(ends, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+    return;
+  }
+  if (openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+}
+
+}  // namespace
+
 Outcome RunProcess(const Launch& launch) {
   int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
-  if (launch.stdout_terminal) {
-    if (openpty(&out[0], &out[1], nullptr, nullptr, nullptr) != 0) {
-      throw std::runtime_error("openpty failed");
-    }
-    fcntl(out[0], F_SETFD, FD_CLOEXEC);
-    fcntl(out[1], F_SETFD, FD_CLOEXEC);
-  } else if (pipe2(out, O_CLOEXEC)) {
-    throw std::runtime_error("pipe failed");
-  }
+  if (pipe2(in, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  OpenChannel(out, launch.stdout_terminal);
+  OpenChannel(err, launch.stderr_terminal);
   Command command(launch);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");

@@ -22,6 +22,7 @@ struct Launch {
   std::string cwd;                         // empty: the current folder
   std::string stdout_file{};               // standard output goes there instead of into out
   bool stdout_terminal = false;            // standard output is a pseudo-terminal, read into out
+  bool stderr_terminal = false;            // standard error is a pseudo-terminal, read into err
   std::chrono::seconds timeout{120};       // then the process group is killed
 };
 
