@@ -77,9 +77,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MemoryFile file;
   const std::string_view text = fuzz::Text(data, size);
-  auto loaded = app::config::Load(file.Write(text));
+  const std::string path = file.Write(text);
+  auto loaded = app::config::Load(path);
   if (!loaded) {
-    CheckQuotesNothing(text, loaded.error().message);
+    // The message names the file; what follows its name must quote nothing of it.
+    std::string_view message = loaded.error().message;
+    if (message.starts_with(path)) message.remove_prefix(path.size());
+    CheckQuotesNothing(text, message);
     return 0;
   }
   auto again = app::config::Load(file.Write(Written(*loaded)));
