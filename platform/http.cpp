@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "platform/ascii.hpp"
+#include "platform/bytesize.hpp"
 #include "platform/duration.hpp"
 #include "platform/quote.hpp"
 #include "platform/text.hpp"
@@ -419,7 +420,7 @@ Error Transfer::failure(CURLcode code) const {
   const HttpLimits& limits = request_.Limits;
   if (refused_) return Error{fmt::format("{}: {}", what, *refused_)};
   if (tooLarge_) {
-    return Error{fmt::format("{}: the answer is larger than {} bytes{}", what, limits.MaxBody,
+    return Error{fmt::format("{}: the answer is larger than {}{}", what, FormatSize(limits.MaxBody),
                              limits.MaxBodyName.empty() ? "" : " (" + limits.MaxBodyName + ")")};
   }
   if (code == CURLE_OPERATION_TIMEDOUT && limits.Connect.Length > Duration::zero()) {
