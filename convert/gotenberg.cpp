@@ -4,7 +4,9 @@
 
 #include <utility>
 
+#include "convert/pdfcheck.hpp"
 #include "platform/http.hpp"
+#include "platform/url.hpp"
 
 namespace convert {
 
@@ -17,9 +19,9 @@ std::string Inches(double value) { return fmt::format("{:.6f}in", value); }
 
 }  // namespace
 
-platform::Result<Service> New(std::string hostname) {
+platform::Result<Service> New(std::string hostname, Requests requests) {
   if (hostname.empty()) return platform::fail("empty hostname");
-  return Service(std::move(hostname));
+  return Service(std::move(hostname), std::move(requests));
 }
 
 platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(std::string html) const {
@@ -42,13 +44,20 @@ platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(std::stri
   };
   // The document goes in afterwards, as the elements of a braced list are copied.
   request.Form.front().Data = std::move(html);
-  auto answer = platform::Open(std::move(request));
+  request.Limits = requests_.Limits;
+  auto answer = platform::SendRetrying(request, requests_.Retry);
   if (!answer) return platform::wrap("request sending failed", answer.error());
   if (answer->Status != 200) {
-    // The body goes with the answer, unread.
     return platform::fail(fmt::format("resulting file could not be generated: {}", answer->Status));
   }
-  return std::move(answer->Body);
+  if (const std::string wrong = CheckPDF(answer->Body); !wrong.empty()) {
+    return platform::fail(fmt::format(
+        "the conversion server at {} sent {} instead of the invoice: Content-Type {}, first bytes "
+        "{}",
+        platform::RedactURL(hostname_), wrong, answer->Header("Content-Type").value_or("(none)"),
+        FirstBytes(answer->Body)));
+  }
+  return std::make_unique<platform::StringReader>(std::move(answer->Body));
 }
 
 }  // namespace convert
