@@ -46,7 +46,7 @@ ExitStatus create(Arguments arguments, std::any& config) {
   if (flags == nullptr) platform::Abort("invalid config injected");
   const auto request = parseRequest(arguments);
   if (!request) return request.error();
-  const Delivery delivery = Delivery::Choose(flags->Email, flags->Output);
+  Delivery delivery = Delivery::Choose(flags->Email, flags->Output);
   if (auto ok = CheckDelivery(delivery, arguments.front()); !ok) return ok.error();
   auto services = inject();
   if (!services) return services.error();
@@ -66,7 +66,7 @@ ExitStatus create(Arguments arguments, std::any& config) {
                           request->DurationThreshold, request->HourlyRate, *repos);
   if (!generated) {
     Log().Error("Error while generating invoice: " + generated.error().message);
-    return ExitStatus{1};
+    return ExitStatus{generated.error().gaveUp ? kGaveUp : 1};
   }
   if (generated->Report.TotalDuration() <= platform::Duration::zero()) {
     Log().Info("no suitable issues to be billed");

@@ -13,7 +13,7 @@
 #include "app/ask/number.hpp"
 #include "app/console.hpp"
 #include "invoice/request.hpp"
-#include "platform/file.hpp"
+#include "platform/atomicfile.hpp"
 #include "platform/jsonbind.hpp"
 #include "platform/jsonwrite.hpp"
 #include "qrbill/rules.hpp"
@@ -72,7 +72,14 @@ platform::Result<void> AskParty(ask::Console& console, std::string_view role,
 platform::Result<invoice::Request> AskRequest(ask::Console& console) {
   using namespace std::chrono_literals;
   invoice::Request r;
-  r.Repos = HB_TRY(ask::StringSlice(console, "Please list your repositories", 1, -1, 1, -1));
+  // Each repository once: a repeated one would be billed twice over.
+  const ask::Check<std::vector<std::string>> once = [](const std::vector<std::string>& entries) {
+    const auto repeated = invoice::RepeatedRepo(entries);
+    return repeated ? fmt::format("{} is listed twice: give each repository once", *repeated)
+                    : std::string();
+  };
+  r.Repos =
+      HB_TRY(ask::StringSlice(console, "Please list your repositories", 1, -1, 1, -1, {once}));
   HB_TRY(AskParty(console, "Creditor", "house number", r.Creditor));
   r.Creditor.IBAN = HB_TRY(
       ask::String(console, "Creditor IBAN like: CH93 0076 2011 6238 5295 7", 26, 26, {kAccount}));
@@ -90,14 +97,14 @@ platform::Result<invoice::Request> AskRequest(ask::Console& console) {
   return r;
 }
 
-// Creates or truncates the file (0666 less the umask) and writes the text;
+// Puts the text in place of the file, whole or not at all (platform::AtomicFile);
 // the error is the message for the user.
 platform::Result<void> WriteFile(const std::string& name, std::string_view text) {
-  auto file = platform::File::Open(name, O_RDWR | O_CREAT | O_TRUNC);
+  auto file = platform::AtomicFile::Create(name);
   if (!file)
     return platform::fail(fmt::format("can't open file: {} {}", name, file.error().message));
   auto written = file->Write(text);
-  if (written) written = file->Close();
+  if (written) written = file->Commit();
   if (!written) {
     return platform::fail(fmt::format("can't write file: {} {}", name, written.error().message));
   }

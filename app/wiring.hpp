@@ -26,12 +26,16 @@ struct Services {
   std::optional<invoice::Service> Invoice;
 };
 
-// Finds and loads the configuration, connects the tracker client (which asks
-// the tracker for its version) and builds the conversion, mail and invoice
-// services, in this order. The first failure is logged, and its exit status
-// returned: 1 without configuration directory or with an unreadable
-// configuration, 2 when the tracker client cannot be created, 3 without
-// conversion server.
+// The status of a run that gave up waiting or retrying: a later run may succeed.
+constexpr int kGaveUp = 5;
+
+// Finds and loads the configuration, warns of exposed secrets and turns off
+// core dumps, connects the tracker client (which asks the tracker for its
+// version) and builds the conversion, mail and invoice services with the
+// run's bounds, in this order. The first failure is logged, and its exit
+// status returned: 1 without configuration directory or with an unreadable
+// configuration, 2 when the tracker client cannot be created (5 when it gave
+// up waiting or retrying), 3 without conversion server.
 OrExit<std::unique_ptr<Services>> inject();
 
 }  // namespace app

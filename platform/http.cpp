@@ -549,6 +549,19 @@ Result<void> CheckURL(std::string_view url) {
   return {};
 }
 
+bool InTheClear(std::string_view url) {
+  if (!EqualFoldASCII(SchemeOf(url), "http")) return false;
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) return true;
+  std::string host;
+  if (curl_url_set(parsed, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {
+    host = std::get<1>(Origin(parsed));
+  }
+  curl_url_cleanup(parsed);
+  return !(host == "localhost" || host.ends_with(".localhost") || host.starts_with("127.") ||
+           host == "[::1]");
+}
+
 Result<HttpStream> Open(const HttpRequest& request) { return Open(HttpRequest(request)); }
 
 Result<HttpStream> Open(HttpRequest&& request) {

@@ -81,6 +81,10 @@ struct HttpStream : HttpHead {
   std::unique_ptr<Reader> Body;
 };
 
+// Whether url is plain http to a host other than the loopback (localhost,
+// 127.0.0.0/8, ::1), where what is sent can be read on the way.
+bool InTheClear(std::string_view url);
+
 // Checks that url parses as a URL; the error shows it redacted.
 Result<void> CheckURL(std::string_view url);
 

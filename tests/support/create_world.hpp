@@ -144,7 +144,11 @@ class World {
   // when that names a wrapper; the configuration written first (unless
   // writeConfig is false). Checks that no output shows the token or the password.
   Outcome create(std::vector<std::string> words, Launch launch = {}, bool writeConfig = true) {
-    if (writeConfig) dir.Write("config/hourbook/config.json", config.dump());
+    if (writeConfig) {
+      // Readable by its owner alone, as a file with secrets should be.
+      const std::string file = dir.Write("config/hourbook/config.json", config.dump());
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    }
     launch.argv.insert(launch.argv.end(), {kBinary, "create"});
     launch.argv.insert(launch.argv.end(), words.begin(), words.end());
     for (const auto& [name, value] :
