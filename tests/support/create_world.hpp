@@ -48,6 +48,19 @@ inline std::string logLine(std::string_view level, const std::string& msg) {
          std::string(level) + " msg=\"" + msg + "\"\n";
 }
 
+// The INFO lines of retries, any number of them, that may come before a result.
+inline std::string retries() {
+  std::string any = "(";
+  any += logLine("INFO", "trying again: [^\n]+");
+  return any + ")*";
+}
+
+// Limits short enough that a fault outlasts its retries in about a second:
+// the first retry comes after about 1 s, the second would pass the limit.
+inline json quickLimits() {
+  return {{"connect", "2s"}, {"idle", "1s"}, {"request", "2s"}, {"conversion", "2s"}};
+}
+
 // The fatal line on standard error: local date and time, the message.
 inline std::string fatalLine(const std::string& msg) {
   return "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} " + msg + "\n";
