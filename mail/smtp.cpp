@@ -70,6 +70,8 @@ void Await(Exchange& x, Step step, std::string what) {
   x.since = Steady::now();
 }
 
+bool NegativeReply(std::string_view line);
+
 // Sees the commands that libcurl sends, to know what it waits for.
 int Watch(CURL*, curl_infotype type, char* data, size_t size, void* user) {
   auto& x = *static_cast<Exchange*>(user);
@@ -77,7 +79,11 @@ int Watch(CURL*, curl_infotype type, char* data, size_t size, void* user) {
   if (type == CURLINFO_HEADER_OUT) {
     // Only the command word: AUTH carries the credentials.
     const std::string_view word = text.substr(0, text.find_first_of(" \r\n"));
-    if (word == "DATA") {
+    if (word == "QUIT" && x.message_done && !x.message_accepted && !NegativeReply(x.last_reply)) {
+      // libcurl gave up waiting for the reply to the message, and says goodbye.
+      x.timedOut = fmt::format("no reply to the end of the message within {} ({})",
+                               platform::FormatDuration(x.waits->DataEnd), x.waits->Name);
+    } else if (word == "DATA") {
       x.dataSent = true;
       Await(x, Step::DataStart, "answer to DATA");
     } else if (word == "MAIL" || word == "RCPT") {
@@ -96,6 +102,7 @@ int Watch(CURL*, curl_infotype type, char* data, size_t size, void* user) {
 // come before DATA.
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
   auto& x = *static_cast<Exchange*>(user);
+  if (x.timedOut) return 1;  // nothing more to wait for, QUIT's answer included
   const Steady::time_point now = Steady::now();
   if (uploaded != x.uploaded) {
     x.uploaded = uploaded;
@@ -264,33 +271,35 @@ platform::Attempt TryMail(const SMTPServer& server, std::string_view sender,
   const auto ms = [](platform::Duration d) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
   };
-  // libcurl's own wait for each reply, longer than every wait watched here.
+  // libcurl's own wait for each reply. It alone bounds the wait for the reply
+  // to the end of the message, which libcurl waits for without calling back,
+  // and counts from the answer to DATA.
   const platform::Duration longest =
       std::max({waits.Greeting, waits.Command, waits.DataStart, waits.DataEnd});
-  bool ok =
-      curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtps") == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str()) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt.get()) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadMessage) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_READDATA, &x) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size())) ==
-          CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, KeepReply) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x) == CURLE_OK &&
-      // The connection ends, with QUIT, before curl_easy_perform returns.
-      curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, ms(waits.Connect)) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, ms(longest) / 1000 + 5) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, Watch) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &x) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtps") == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str()) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt.get()) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadMessage) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_READDATA, &x) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
+                             static_cast<curl_off_t>(message.size())) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, KeepReply) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x) == CURLE_OK &&
+            // The connection ends, with QUIT, before curl_easy_perform returns.
+            curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, ms(waits.Connect)) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                             std::max(1L, ms(longest) / 1000)) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, Watch) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &x) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
   if (ok && !server.User.empty()) {
     // PLAIN only: libcurl would otherwise pick the strongest mechanism offered.
     ok = curl_easy_setopt(curl, CURLOPT_USERNAME, server.User.c_str()) == CURLE_OK &&
@@ -303,9 +312,18 @@ platform::Attempt TryMail(const SMTPServer& server, std::string_view sender,
   x.since = Steady::now();
   const CURLcode code = curl_easy_perform(curl);
   if (x.timedOut || code == CURLE_OPERATION_TIMEDOUT) {
-    std::string reason = x.timedOut ? *x.timedOut
-                                    : fmt::format("no connection within {}",
-                                                  platform::FormatDuration(waits.Connect));
+    std::string reason;
+    if (x.timedOut) {
+      reason = *x.timedOut;
+    } else if (x.message_done) {
+      reason = fmt::format("no reply to the end of the message within {} ({})",
+                           platform::FormatDuration(longest), waits.Name);
+    } else if (x.step == Step::Greeting) {
+      reason = fmt::format("no connection within {}", platform::FormatDuration(waits.Connect));
+    } else {
+      reason = fmt::format("no {} within {} ({})", x.command,
+                           platform::FormatDuration(Limit(waits, x.step)), waits.Name);
+    }
     if (x.message_done && !x.message_accepted) reason += fmt::format("; {}", kMaybeDelivered);
     return {.result = platform::gaveUp(fmt::format("smtps://{}: {}", where, reason)),
             .reason = reason};

@@ -126,7 +126,7 @@ void Gitea::respond(httplib::Response& res, Fault fault, const std::string& body
             if (offset >= cut) return false;  // closes the connection before the end
             return sink.write(text.data() + offset, cut - offset);
           case Fault::Drip:
-            return pause(std::chrono::milliseconds(50)) && sink.write(text.data() + offset, 1);
+            return pause(std::chrono::milliseconds(200)) && sink.write(text.data() + offset, 1);
           default:  // a stall, after the cut
             if (offset < cut) return sink.write(text.data() + offset, cut - offset);
             while (pause(std::chrono::seconds(1))) {

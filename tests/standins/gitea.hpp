@@ -41,7 +41,7 @@ enum class Fault {
   Silent,         // takes the request and never answers
   HeadersStall,   // sends the headers, then nothing
   BodyStall,      // sends half of the answer, then nothing
-  Drip,           // sends the answer one byte every 50 ms
+  Drip,           // sends the answer one byte every 200 ms
 };
 
 // One request as the stand-in received it.
@@ -74,9 +74,9 @@ class Gitea {
   Fault version_fault = Fault::None;
   Fault listing_fault = Fault::None;  // on every listing from page fault_page on
   int fault_page = 1;
-  int faulty_answers = -1;  // how many answers get their fault; -1: every one
-  std::string retry_after;  // the Retry-After of a 503 or 429
-  bool overlap_pages = false;  // each page after the first begins with the last of the one before
+  int faulty_answers = -1;       // how many answers get their fault; -1: every one
+  std::string retry_after;       // the Retry-After of a 503 or 429
+  bool overlap_pages = false;    // each page after the first begins with the last of the one before
   std::string redirect_listing;  // not empty: listings answer 302 to this base URL instead
   std::map<std::string, std::vector<TrackerIssue>> repos;  // by "owner/repo"
 

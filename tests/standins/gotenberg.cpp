@@ -102,15 +102,15 @@ void Gotenberg::convert(const httplib::Request& req, httplib::Response& res,
   const size_t size = document.size();
   const bool stalls = breaks == Breakage::HeadersStall || breaks == Breakage::BodyStall;
   const size_t cut = breaks == Breakage::AfterHeaders || breaks == Breakage::HeadersStall ? 0
-                     : breaks == Breakage::MidBody || breaks == Breakage::BodyStall  ? size / 2
-                                                                                     : size;
+                     : breaks == Breakage::MidBody || breaks == Breakage::BodyStall       ? size / 2
+                                                                                          : size;
   const bool drip = breaks == Breakage::Drip;
   if (size == 0) return res.set_content("", "application/pdf");
   res.set_content_provider(size, "application/pdf",
                            [this, document = std::move(document), cut, stalls, drip](
                                size_t offset, size_t length, httplib::DataSink& sink) {
                              if (drip) {
-                               return pause(std::chrono::milliseconds(50)) &&
+                               return pause(std::chrono::milliseconds(200)) &&
                                       sink.write(document.data() + offset, 1);
                              }
                              if (offset >= cut) {

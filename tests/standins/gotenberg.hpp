@@ -33,7 +33,7 @@ enum class Breakage {
   Silent,        // takes the form and never answers
   HeadersStall,  // 200 and the headers, then nothing
   BodyStall,     // 200 and half the PDF, then nothing
-  Drip,          // 200 and the PDF one byte every 50 ms
+  Drip,          // 200 and the PDF one byte every 200 ms
   Empty,         // 200 with no body
   Html,          // 200 with a proxy's HTML page
   Truncated,     // 200 with the first half of the PDF as the whole answer
@@ -60,8 +60,8 @@ class Gotenberg {
   // Set before clients call.
   std::optional<std::string> pdf;  // the answer's bytes; unset: printed by Chromium
   Breakage breakage = Breakage::None;
-  int faulty_answers = -1;  // how many answers break; -1: every one
-  std::string retry_after;  // the Retry-After of a 503 or 429
+  int faulty_answers = -1;          // how many answers break; -1: every one
+  std::string retry_after;          // the Retry-After of a 503 or 429
   std::optional<std::string> keep;  // a file each accepted document is written to
 
  private:
