@@ -38,6 +38,7 @@ struct Exchange {
   Steady::time_point since = Steady::now();
   bool dataSent = false;  // DATA went out: nothing cuts the exchange but its waits
   std::optional<std::string> timedOut;
+  bool abandoned = false;  // QUIT after a message that was not accepted
   curl_off_t uploaded = 0;
 
   std::string_view message;
@@ -80,9 +81,8 @@ int Watch(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     // Only the command word: AUTH carries the credentials.
     const std::string_view word = text.substr(0, text.find_first_of(" \r\n"));
     if (word == "QUIT" && x.message_done && !x.message_accepted && !NegativeReply(x.last_reply)) {
-      // libcurl gave up waiting for the reply to the message, and says goodbye.
-      x.timedOut = fmt::format("no reply to the end of the message within {} ({})",
-                               platform::FormatDuration(x.waits->DataEnd), x.waits->Name);
+      // The exchange failed already; its goodbye is not waited for.
+      x.abandoned = true;
     } else if (word == "DATA") {
       x.dataSent = true;
       Await(x, Step::DataStart, "answer to DATA");
@@ -102,7 +102,7 @@ int Watch(CURL*, curl_infotype type, char* data, size_t size, void* user) {
 // come before DATA.
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
   auto& x = *static_cast<Exchange*>(user);
-  if (x.timedOut) return 1;  // nothing more to wait for, QUIT's answer included
+  if (x.timedOut || x.abandoned) return 1;  // nothing more to wait for
   const Steady::time_point now = Steady::now();
   if (uploaded != x.uploaded) {
     x.uploaded = uploaded;
