@@ -1,5 +1,6 @@
 #include "platform/http.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -558,8 +559,10 @@ bool InTheClear(std::string_view url) {
     host = std::get<1>(Origin(parsed));
   }
   curl_url_cleanup(parsed);
-  return !(host == "localhost" || host.ends_with(".localhost") || host.starts_with("127.") ||
-           host == "[::1]");
+  in_addr v4{};
+  const bool loopback4 =
+      inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
+  return !(host == "localhost" || host.ends_with(".localhost") || loopback4 || host == "[::1]");
 }
 
 Result<HttpStream> Open(const HttpRequest& request) { return Open(HttpRequest(request)); }
