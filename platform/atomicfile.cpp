@@ -105,9 +105,9 @@ Result<AtomicFile> AtomicFile::Create(const std::string& path) {
     direct.target_ = target;
     return direct;
   }
-  if (!folderWritable) {
-    return SystemError("open", path, folderError);
-  }
+  if (!folderWritable) return SystemError("open", path, folderError);
+  // A file its owner made read-only stays as it is, as a plain open would leave it.
+  if (exists && ::access(target.c_str(), W_OK) != 0) return SystemError("open", path, errno);
   std::string name = folder + "/." + BaseName(target) + ".hourbook-XXXXXX";
   // The file is not in the signal handler's hands until its name is known.
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);

@@ -18,7 +18,8 @@ namespace platform {
 // names is replaced. Two exceptions write the target directly, as a plain
 // open with O_TRUNC would: a target that exists and is not a regular file (a
 // FIFO, /dev/stdout), and an existing regular file that may be written while
-// its folder may not. Errors name the target: "open out.pdf: Permission
+// its folder may not. A file that may not be written is refused, as open
+// would refuse it. Errors name the target: "open out.pdf: Permission
 // denied", "write out.pdf: No space left on device". One at a time.
 class AtomicFile {
  public:

@@ -97,6 +97,10 @@ TEST(AtomicFileTest, WritesInPlaceWhereOnlyTheFileMayBeWritten) {
   ASSERT_TRUE(file->Write("this month"));
   ASSERT_TRUE(file->Commit());
   EXPECT_EQ(ReadFile(old), "this month");
+  const std::string readOnly = dir.Write("read-only.pdf", "kept");
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+  EXPECT_EQ(AtomicFile::Create(readOnly).error().message,
+            "open " + readOnly + ": Permission denied");
   const auto refused = AtomicFile::Create(dir.path() + "/locked/new.pdf");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "open " + dir.path() + "/locked/new.pdf: Permission denied");
