@@ -25,7 +25,7 @@ struct Recorded {
   }
 };
 
-Attempt Transient(std::string reason, std::optional<Duration> after = std::nullopt) {
+Attempt Transient(const std::string& reason, std::optional<Duration> after = std::nullopt) {
   return {.result = fail("GET x: " + reason), .transient = true, .retryAfter = after,
           .reason = reason};
 }
