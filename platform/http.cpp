@@ -596,7 +596,7 @@ std::optional<Duration> RetryAfter(const HttpHead& head) {
 }
 
 // The failure without the request that the give-up message names already.
-std::string Reason(const Error& error, std::string_view what) {
+std::string WithoutRequest(const Error& error, std::string_view what) {
   std::string_view text = error.message;
   if (text.starts_with(what) && text.substr(what.size()).starts_with(": ")) {
     text.remove_prefix(what.size() + 2);
@@ -611,7 +611,7 @@ Attempt SendOnce(const HttpRequest& request, std::string_view what, HttpResponse
   const auto failed = [&](const Error& error) {
     return Attempt{.result = std::unexpected(error),
                    .transient = transfer.Transient(),
-                   .reason = Reason(error, what)};
+                   .reason = WithoutRequest(error, what)};
   };
   auto head = transfer.AwaitHead();
   if (!head) return failed(head.error());

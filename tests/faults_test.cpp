@@ -19,25 +19,11 @@ using standins::Fault;
 using testing_support::ReadFile;
 using testing_support::SmtpOptions;
 
-enum class Delivery { File, StandardOutput, Mail };
-
-std::vector<std::string> Words(Delivery delivery) {
-  switch (delivery) {
-    case Delivery::File:
-      return {"-o", "out.pdf", "request.json"};
-    case Delivery::StandardOutput:
-      return {"request.json"};
-    case Delivery::Mail:
-      return {"-email", "request.json"};
-  }
-  return {};
-}
-
 TEST(FaultsTest, FailuresDeliverNothingIncomplete) {
   struct Case {
     const char* name;
     std::function<void(MailWorld&)> arrange;
-    Delivery delivery;
+    Channel delivery;
     int status;
     std::string msg;  // a regular expression of the message
     std::function<void(SmtpOptions&)> server = {};
@@ -64,15 +50,6 @@ TEST(FaultsTest, FailuresDeliverNothingIncomplete) {
   const std::string maybeDelivered =
       ".+; the mail may have been delivered: check with the recipient or in the sent mail before "
       "sending it again";
-  const auto listed = [](Fault fault) {
-    return [fault](MailWorld& w) { w.tracker.listing_fault = fault; };
-  };
-  const auto version = [](Fault fault) {
-    return [fault](MailWorld& w) { w.tracker.version_fault = fault; };
-  };
-  const auto conversion = [](Breakage breakage) {
-    return [breakage](MailWorld& w) { w.converter.breakage = breakage; };
-  };
   const auto smtp = [](bool SmtpOptions::*option) {
     return [option](SmtpOptions& o) { o.*option = true; };
   };
@@ -88,46 +65,46 @@ TEST(FaultsTest, FailuresDeliverNothingIncomplete) {
     w.config = nullptr;  // written already
   };
   const Case cases[] = {
-      {"version answered with 500", version(Fault::Status500), Delivery::File, 2,
+      {"version answered with 500", versionFault(Fault::Status500), Channel::File, 2,
        tracker + "500 Internal Server Error"},
-      {"version answer malformed", version(Fault::MalformedJSON), Delivery::File, 2,
+      {"version answer malformed", versionFault(Fault::MalformedJSON), Channel::File, 2,
        tracker + "unreadable answer: invalid JSON: .+"},
-      {"version answer breaks off", version(Fault::BreakMidPage), Delivery::File, 5,
+      {"version answer breaks off", versionFault(Fault::BreakMidPage), Channel::File, 5,
        tracker + gaveUp + closed + outlasted},
-      {"version a number", version(Fault::NumberForText), Delivery::File, 2,
+      {"version a number", versionFault(Fault::NumberForText), Channel::File, 2,
        tracker + "unreadable answer: version holds a number where a string belongs"},
-      {"listing answered with 500", listed(Fault::Status500), Delivery::File, 1,
+      {"listing answered with 500", listingFault(Fault::Status500), Channel::File, 1,
        listing + "500 Internal Server Error"},
-      {"listing malformed", listed(Fault::MalformedJSON), Delivery::File, 1,
+      {"listing malformed", listingFault(Fault::MalformedJSON), Channel::File, 1,
        listing + "unreadable answer: invalid JSON: .+"},
-      {"an object where the issue list belongs", listed(Fault::WrongShape), Delivery::File, 1,
+      {"an object where the issue list belongs", listingFault(Fault::WrongShape), Channel::File, 1,
        listing + "unreadable answer: the issue list holds an object where an array belongs"},
-      {"a number where a title belongs", listed(Fault::NumberForText), Delivery::File, 1,
+      {"a number where a title belongs", listingFault(Fault::NumberForText), Channel::File, 1,
        listing + "unreadable answer: cannot read an issue: title holds a number where a string "
                  "belongs"},
-      {"listing breaks off mid-page", listed(Fault::BreakMidPage), Delivery::File, 5,
+      {"listing breaks off mid-page", listingFault(Fault::BreakMidPage), Channel::File, 5,
        listing + gaveUp + closed + outlasted},
-      {"listing breaks off on its second page", secondPageBreaks, Delivery::File, 5,
+      {"listing breaks off on its second page", secondPageBreaks, Channel::File, 5,
        secondPage + gaveUp + closed + outlasted},
-      {"listing breaks off, to standard output", listed(Fault::BreakMidPage),
-       Delivery::StandardOutput, 5, listing + gaveUp + closed + outlasted},
-      {"listing breaks off, by mail", listed(Fault::BreakMidPage), Delivery::Mail, 5,
+      {"listing breaks off, to standard output", listingFault(Fault::BreakMidPage),
+       Channel::StandardOutput, 5, listing + gaveUp + closed + outlasted},
+      {"listing breaks off, by mail", listingFault(Fault::BreakMidPage), Channel::Mail, 5,
        listing + gaveUp + closed + outlasted},
-      {"conversion answers 503, by mail", conversion(Breakage::Status503), Delivery::Mail, 5,
+      {"conversion answers 503, by mail", conversionBreaks(Breakage::Status503), Channel::Mail, 5,
        converted + "503 Service Unavailable" + outlasted},
       {"conversion breaks off after the headers, to standard output",
-       conversion(Breakage::AfterHeaders), Delivery::StandardOutput, 5,
+       conversionBreaks(Breakage::AfterHeaders), Channel::StandardOutput, 5,
        converted + closed + outlasted},
-      {"conversion breaks off after the headers, by mail", conversion(Breakage::AfterHeaders),
-       Delivery::Mail, 5, converted + closed + outlasted},
-      {"conversion breaks off mid-body, into the file", conversion(Breakage::MidBody),
-       Delivery::File, 5, converted + closed + outlasted},
-      {"mail server drops the connection at the end of DATA", nullptr, Delivery::Mail, 1,
+      {"conversion breaks off after the headers, by mail", conversionBreaks(Breakage::AfterHeaders),
+       Channel::Mail, 5, converted + closed + outlasted},
+      {"conversion breaks off mid-body, into the file", conversionBreaks(Breakage::MidBody),
+       Channel::File, 5, converted + closed + outlasted},
+      {"mail server drops the connection at the end of DATA", nullptr, Channel::Mail, 1,
        mailing + maybeDelivered, smtp(&SmtpOptions::drop_data)},
-      {"mail server refuses MAIL FROM", nullptr, Delivery::Mail, 1,
+      {"mail server refuses MAIL FROM", nullptr, Channel::Mail, 1,
        mailing + ".*550.*Sender rejected.*", smtp(&SmtpOptions::reject_mail_from)},
       // Root reads the file whatever its mode, so the case only means something for others.
-      {"configuration unreadable", unreadableConfig, Delivery::File, 1,
+      {"configuration unreadable", unreadableConfig, Channel::File, 1,
        "Unable to parse config: open .+/config/hourbook/config\\.json: Permission denied", nullptr,
        true},
   };
@@ -138,7 +115,7 @@ TEST(FaultsTest, FailuresDeliverNothingIncomplete) {
     if (c.arrange) c.arrange(world);
     const std::string request = ReadFile(world.path("request.json"));
     const bool writeConfig = !world.config.is_null();
-    const Outcome outcome = world.create(Words(c.delivery), world.trusting, writeConfig);
+    const Outcome outcome = world.create(words(c.delivery), world.trusting, writeConfig);
 
     EXPECT_EQ(outcome.status, c.status) << c.name;
     EXPECT_PRED2(matches, outcome.out, retries() + logLine("ERROR", c.msg)) << c.name;

@@ -29,20 +29,6 @@ constexpr const char* kAnswers =
 
 constexpr const char* kLastMonth = "%PDF-1.7 last month's invoice\n%%EOF\n";
 
-enum class Channel { File, StandardOutput, Mail };
-
-std::vector<std::string> Words(Channel channel) {
-  switch (channel) {
-    case Channel::File:
-      return {"-o", "out.pdf", "request.json"};
-    case Channel::StandardOutput:
-      return {"request.json"};
-    case Channel::Mail:
-      return {"-email", "request.json"};
-  }
-  return {};
-}
-
 // The names in the folder that are none of the world's own: temporary files left behind.
 std::vector<std::string> Strays(const std::string& dir) {
   std::vector<std::string> strays;
@@ -86,39 +72,30 @@ TEST(UnattendedTest, StallsEndWithinTheirBounds) {
     double bound;     // seconds the run may take at most, start-up included
     std::function<void(SmtpOptions&)> server = {};
   };
-  const auto version = [](Fault fault) {
-    return [fault](MailWorld& w) { w.tracker.version_fault = fault; };
-  };
-  const auto listing = [](Fault fault) {
-    return [fault](MailWorld& w) { w.tracker.listing_fault = fault; };
-  };
-  const auto conversion = [](Breakage breakage) {
-    return [breakage](MailWorld& w) { w.converter.breakage = breakage; };
-  };
   const auto stall = [](const char* where) { return [where](SmtpOptions& o) { o.stall = where; }; };
   const std::string tries = ": gave up after 1 try and [0-9.]+ s: ";
   const Case cases[] = {
       {"tracker silent",
-       version(Fault::Silent),
+       versionFault(Fault::Silent),
        {{"request", "1s"}, {"idle", "5s"}},
        Channel::File,
        "Unable connect to gitea: " + kVersion + tries +
            "no complete answer within 1s \\(limits\\.request\\)",
        4},
       {"tracker sends the headers, then nothing",
-       listing(Fault::HeadersStall),
+       listingFault(Fault::HeadersStall),
        {{"idle", "1s"}, {"request", "10s"}},
        Channel::File,
        kGenerating + kListing + tries + "fewer than 1024 bytes came in 1s \\(limits\\.idle\\)",
        4},
       {"tracker sends half the page, then nothing",
-       listing(Fault::BodyStall),
+       listingFault(Fault::BodyStall),
        {{"idle", "1s"}, {"request", "10s"}},
        Channel::StandardOutput,
        kGenerating + kListing + tries + "fewer than 1024 bytes came in 1s \\(limits\\.idle\\)",
        4},
       {"tracker drips the version",
-       version(Fault::Drip),
+       versionFault(Fault::Drip),
        {{"idle", "1s"}, {"request", "10s"}},
        Channel::Mail,
        "Unable connect to gitea: " + kVersion + tries +
@@ -126,28 +103,28 @@ TEST(UnattendedTest, StallsEndWithinTheirBounds) {
        4},
       // Before its first byte the conversion is bounded by its own deadline alone.
       {"converter silent",
-       conversion(Breakage::Silent),
+       conversionBreaks(Breakage::Silent),
        {{"idle", "500ms"}, {"conversion", "1500ms"}},
        Channel::File,
        kGenerating + "request sending failed: " + kConversion + tries +
            "no complete answer within 1\\.5s \\(limits\\.conversion\\)",
        4.5},
       {"converter sends the headers, then nothing",
-       conversion(Breakage::HeadersStall),
+       conversionBreaks(Breakage::HeadersStall),
        {{"idle", "500ms"}, {"conversion", "1500ms"}},
        Channel::Mail,
        kGenerating + "request sending failed: " + kConversion + tries +
            "no complete answer within 1\\.5s \\(limits\\.conversion\\)",
        4.5},
       {"converter sends half the PDF, then nothing",
-       conversion(Breakage::BodyStall),
+       conversionBreaks(Breakage::BodyStall),
        {{"idle", "1s"}, {"conversion", "10s"}},
        Channel::StandardOutput,
        kGenerating + "request sending failed: " + kConversion + tries +
            "fewer than 1024 bytes came in 1s \\(limits\\.idle\\)",
        4},
       {"converter drips",
-       conversion(Breakage::Drip),
+       conversionBreaks(Breakage::Drip),
        {{"idle", "1s"}, {"conversion", "10s"}},
        Channel::File,
        kGenerating + "request sending failed: " + kConversion + tries +
@@ -188,7 +165,7 @@ TEST(UnattendedTest, StallsEndWithinTheirBounds) {
     world.config["limits"] = c.limits;
     world.dir.Write("out.pdf", kLastMonth);
     const auto start = std::chrono::steady_clock::now();
-    const Outcome outcome = world.create(Words(c.channel), world.trusting);
+    const Outcome outcome = world.create(words(c.channel), world.trusting);
     const double took = Seconds(std::chrono::steady_clock::now() - start);
 
     EXPECT_EQ(outcome.status, 5) << c.name << ": " << outcome.out;
@@ -267,7 +244,7 @@ TEST(UnattendedTest, TransientFaultsAreTriedAgain) {
     MailWorld world(c.server);
     if (c.arrange) c.arrange(world);
     world.config["limits"] = c.limits;
-    const Outcome outcome = world.create(Words(Channel::Mail), world.trusting);
+    const Outcome outcome = world.create(words(Channel::Mail), world.trusting);
     EXPECT_EQ(outcome.status, c.status) << c.name << ": " << outcome.out;
     const std::string retried = logLine("INFO", "trying again: [^\n]+");
     std::string expected;
@@ -301,7 +278,7 @@ TEST(UnattendedTest, AnswersThatAreNoWholePdfAreRefused) {
       MailWorld world;
       world.converter.breakage = c.breakage;
       world.dir.Write("out.pdf", kLastMonth);
-      const Outcome outcome = world.create(Words(channel), world.trusting);
+      const Outcome outcome = world.create(words(channel), world.trusting);
       EXPECT_EQ(outcome.status, 1) << c.what;
       EXPECT_PRED2(matches, outcome.out,
                    logLine("ERROR", kGenerating + "the conversion server at " +
@@ -321,7 +298,7 @@ TEST(UnattendedTest, TheOldFileSurvivesAndTwoRunsLeaveOneWholeInvoice) {
     world.config["limits"] = quickLimits();
     world.converter.breakage = Breakage::MidBody;
     world.dir.Write("out.pdf", kLastMonth);
-    const Outcome cut = world.create(Words(Channel::File));
+    const Outcome cut = world.create(words(Channel::File));
     EXPECT_EQ(cut.status, 5) << cut.out;
     EXPECT_EQ(ReadFile(world.path("out.pdf")), kLastMonth);
     EXPECT_THAT(Strays(world.dir.path()), testing::IsEmpty());
@@ -332,7 +309,7 @@ TEST(UnattendedTest, TheOldFileSurvivesAndTwoRunsLeaveOneWholeInvoice) {
     world.dir.Write("out.pdf", kLastMonth);
     Launch limited;
     limited.argv = {"prlimit", "--fsize=100000", "--"};
-    const Outcome full = world.create(Words(Channel::File), limited);
+    const Outcome full = world.create(words(Channel::File), limited);
     EXPECT_EQ(full.status, 1) << full.out << full.err;
     EXPECT_PRED2(matches, full.out,
                  logLine("ERROR",
@@ -354,7 +331,7 @@ TEST(UnattendedTest, TheOldFileSurvivesAndTwoRunsLeaveOneWholeInvoice) {
                          done
                          kill -TERM $pid; wait $pid; echo "status $?" >&2)",
                       "bash"};
-    const Outcome terminated = world.create(Words(Channel::File), signalled);
+    const Outcome terminated = world.create(words(Channel::File), signalled);
     EXPECT_EQ(terminated.err, "status 143\n");
     EXPECT_EQ(ReadFile(world.path("out.pdf")), kLastMonth);
     EXPECT_THAT(Strays(world.dir.path()), testing::IsEmpty());
@@ -366,7 +343,7 @@ TEST(UnattendedTest, TheOldFileSurvivesAndTwoRunsLeaveOneWholeInvoice) {
     twice.argv = {"bash", "-c",
                   R"("$@" & a=$!; "$@" & b=$!; wait $a; x=$?; wait $b; echo "status $x $?" >&2)",
                   "bash"};
-    const Outcome both = world.create(Words(Channel::File), twice);
+    const Outcome both = world.create(words(Channel::File), twice);
     EXPECT_EQ(both.err, "status 0 0\n");
     EXPECT_TRUE(ReadFile(world.path("out.pdf")) == *world.converter.pdf);
     EXPECT_THAT(Strays(world.dir.path()), testing::IsEmpty());
@@ -396,7 +373,7 @@ TEST(UnattendedTest, EachIssueIsBilledOnce) {
   {
     World world;
     world.converter.keep = world.path("document.html");
-    ASSERT_EQ(world.create(Words(Channel::File)).status, 0);
+    ASSERT_EQ(world.create(words(Channel::File)).status, 0);
     once = ReadFile(world.path("document.html"));
   }
   {
@@ -404,7 +381,7 @@ TEST(UnattendedTest, EachIssueIsBilledOnce) {
     world.converter.keep = world.path("document.html");
     world.dir.Write("request.json",
                     request({"acme/website", "acme/website", " ACME/Website ", "acme/api"}).dump());
-    const Outcome outcome = world.create(Words(Channel::File));
+    const Outcome outcome = world.create(words(Channel::File));
     ASSERT_EQ(outcome.status, 0) << outcome.out;
     const std::string html = ReadFile(world.path("document.html"));
     for (const char* title : {"Kontaktformular", "Export als CSV"}) {
@@ -426,7 +403,7 @@ TEST(UnattendedTest, EachIssueIsBilledOnce) {
     world.tracker.repos["acme/website"] = issues;
     world.tracker.overlap_pages = true;
     world.dir.Write("request.json", request({"acme/website"}).dump());
-    const Outcome outcome = world.create(Words(Channel::File));
+    const Outcome outcome = world.create(words(Channel::File));
     ASSERT_EQ(outcome.status, 0) << outcome.out;
     const std::string html = ReadFile(world.path("document.html"));
     const size_t each = Count(html, "Aufgabe 1.");
@@ -438,7 +415,7 @@ TEST(UnattendedTest, EachIssueIsBilledOnce) {
   for (const char* entry : {"acme/..", "./website"}) {
     World world;
     world.dir.Write("request.json", request({"acme/api", entry}).dump());
-    const Outcome outcome = world.create(Words(Channel::File));
+    const Outcome outcome = world.create(words(Channel::File));
     EXPECT_EQ(outcome.status, 1);
     EXPECT_THAT(outcome.out, testing::StartsWith("could not get repos: cannot read body: repo with "
                                                  "index 1 (\"" +
@@ -469,7 +446,7 @@ TEST(UnattendedTest, SizeBoundsAndRedirectsElsewhereEndTheRun) {
     world.config["limits"] = {{"maxAnswer", "1KB"}};
     world.tracker.repos["acme/website"] =
         standins::SampleIssues({"acme/website"}, 5, 500, ago(1h))["acme/website"];
-    const Outcome outcome = world.create(Words(Channel::File));
+    const Outcome outcome = world.create(words(Channel::File));
     EXPECT_EQ(outcome.status, 1);
     EXPECT_PRED2(matches, outcome.out,
                  logLine("ERROR", kGenerating + kListing +
@@ -478,7 +455,7 @@ TEST(UnattendedTest, SizeBoundsAndRedirectsElsewhereEndTheRun) {
   for (const Channel channel : {Channel::File, Channel::StandardOutput, Channel::Mail}) {
     MailWorld world;
     world.config["limits"] = {{"maxPdf", "100KB"}};
-    const Outcome outcome = world.create(Words(channel), world.trusting);
+    const Outcome outcome = world.create(words(channel), world.trusting);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_PRED2(matches, outcome.out,
                  logLine("ERROR", kGenerating + "request sending failed: " + kConversion +
@@ -491,7 +468,7 @@ TEST(UnattendedTest, SizeBoundsAndRedirectsElsewhereEndTheRun) {
     standins::Gitea other(kToken);
     other.repos = world.tracker.repos;
     world.tracker.redirect_listing = other.url();
-    const Outcome outcome = world.create(Words(Channel::File));
+    const Outcome outcome = world.create(words(Channel::File));
     EXPECT_EQ(outcome.status, 1);
     EXPECT_PRED2(
         matches, outcome.out,
@@ -507,7 +484,7 @@ TEST(UnattendedTest, SettingsAndWarnings) {
     World world;
     Launch launch;
     launch.env["HOURBOOK_RUN_TIMEOUT"] = "half an hour";
-    const Outcome outcome = world.create(Words(Channel::File), launch);
+    const Outcome outcome = world.create(words(Channel::File), launch);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_PRED2(matches, outcome.out,
                  logLine("ERROR",
@@ -521,7 +498,7 @@ TEST(UnattendedTest, SettingsAndWarnings) {
     const std::string file = world.dir.Write("config/hourbook/config.json", world.config.dump());
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read);
-    const Outcome outcome = world.create(Words(Channel::File), {}, false);
+    const Outcome outcome = world.create(words(Channel::File), {}, false);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_PRED2(matches, outcome.out,
                  logLine("WARN",

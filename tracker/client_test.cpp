@@ -57,6 +57,15 @@ std::vector<standins::TrackerIssue> Backlog() {
   return issues;
 }
 
+// The numbers of the Backlog's closed issues.
+std::vector<int64_t> ClosedInBacklog() {
+  std::vector<int64_t> closed;
+  for (int64_t n = 1; n <= 125; ++n) {
+    if (n % 25 != 0) closed.push_back(n);
+  }
+  return closed;
+}
+
 TEST(ClientTest, NewChecksTheServerVersion) {
   StandIn tracker;
   struct Case {
@@ -246,11 +255,7 @@ TEST(ClientTest, ListReadsEveryCappedPage) {
 
     const auto issues = client.ListRepoIssues("acme", "website", InState("closed"));
     ASSERT_TRUE(issues) << issues.error().message;
-    std::vector<int64_t> closed;
-    for (int64_t n = 1; n <= 125; ++n) {
-      if (n % 25 != 0) closed.push_back(n);
-    }
-    EXPECT_THAT(Numbers(*issues), ElementsAreArray(closed));
+    EXPECT_THAT(Numbers(*issues), ElementsAreArray(ClosedInBacklog()));
 
     // With the count the listing stops at the last page, without it at the first short one.
     std::vector<std::string> pages;
@@ -282,11 +287,7 @@ TEST(ClientTest, ListKeepsAnIssueThatTwoPagesShowOnce) {
   const auto client = Client::New(tracker.url(), kToken).value();
   const auto issues = client.ListRepoIssues("acme", "website", InState("closed"));
   ASSERT_TRUE(issues) << issues.error().message;
-  std::vector<int64_t> closed;
-  for (int64_t n = 1; n <= 125; ++n) {
-    if (n % 25 != 0) closed.push_back(n);
-  }
-  EXPECT_THAT(Numbers(*issues), ElementsAreArray(closed));
+  EXPECT_THAT(Numbers(*issues), ElementsAreArray(ClosedInBacklog()));
 }
 
 TEST(ClientTest, ListRefusesARedirectToAnotherServer) {

@@ -57,17 +57,8 @@ Gitea::Gitea(std::string token, int port) : token_(std::move(token)) {
 }
 
 Gitea::~Gitea() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  stop_.notify_all();
+  stall_.Stop();
   running_.reset();
-}
-
-bool Gitea::pause(std::chrono::milliseconds duration) {
-  std::unique_lock lock(mutex_);
-  return !stop_.wait_for(lock, duration, [this] { return stopping_; });
 }
 
 Fault Gitea::take(Fault fault) {
@@ -94,8 +85,7 @@ void Gitea::respond(httplib::Response& res, Fault fault, const std::string& body
                       "text/html");
       return;
     case Fault::Silent:
-      while (pause(std::chrono::seconds(1))) {
-      }
+      stall_.Forever();
       return Fail(res, 500, "");
     case Fault::WrongShape:
       body = body.is_array() ? json{{"data", body}, {"ok", true}} : json::array({body});
@@ -126,11 +116,11 @@ void Gitea::respond(httplib::Response& res, Fault fault, const std::string& body
             if (offset >= cut) return false;  // closes the connection before the end
             return sink.write(text.data() + offset, cut - offset);
           case Fault::Drip:
-            return pause(std::chrono::milliseconds(200)) && sink.write(text.data() + offset, 1);
+            return stall_.Pause(std::chrono::milliseconds(200)) &&
+                   sink.write(text.data() + offset, 1);
           default:  // a stall, after the cut
             if (offset < cut) return sink.write(text.data() + offset, cut - offset);
-            while (pause(std::chrono::seconds(1))) {
-            }
+            stall_.Forever();
             return false;
         }
       });

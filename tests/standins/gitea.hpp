@@ -5,7 +5,6 @@
 
 #include <httplib.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/standins/stall.hpp"
 #include "tests/support/loopback.hpp"
 
 namespace standins {
@@ -86,16 +86,13 @@ class Gitea {
   Fault take(Fault fault);
   // Sends the answer, spoilt by the fault.
   void respond(httplib::Response& res, Fault fault, const std::string& body_json);
-  // Waits until the stand-in stops, or for the duration; false once it stops.
-  bool pause(std::chrono::milliseconds duration);
 
   std::string token_;
   httplib::Server server_;
   mutable std::mutex mutex_;
   std::vector<SeenRequest> seen_;
   int faulted_ = 0;
-  bool stopping_ = false;
-  std::condition_variable stop_;
+  Stall stall_;
   std::optional<testing_support::LoopbackServer> running_;  // last: stops before what handlers use
 };
 

@@ -20,17 +20,8 @@ Gotenberg::Gotenberg(int port) {
 }
 
 Gotenberg::~Gotenberg() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  stop_.notify_all();
+  stall_.Stop();
   running_.reset();
-}
-
-bool Gotenberg::pause(std::chrono::milliseconds duration) {
-  std::unique_lock lock(mutex_);
-  return !stop_.wait_for(lock, duration, [this] { return stopping_; });
 }
 
 std::vector<std::vector<FormPart>> Gotenberg::forms() const {
@@ -75,8 +66,7 @@ void Gotenberg::convert(const httplib::Request& req, httplib::Response& res,
     return;
   }
   if (breaks == Breakage::Silent) {
-    while (pause(std::chrono::seconds(1))) {
-    }
+    stall_.Forever();
     res.status = 500;
     return;
   }
@@ -110,12 +100,11 @@ void Gotenberg::convert(const httplib::Request& req, httplib::Response& res,
                            [this, document = std::move(document), cut, stalls, drip](
                                size_t offset, size_t length, httplib::DataSink& sink) {
                              if (drip) {
-                               return pause(std::chrono::milliseconds(200)) &&
+                               return stall_.Pause(std::chrono::milliseconds(200)) &&
                                       sink.write(document.data() + offset, 1);
                              }
                              if (offset >= cut) {
-                               while (stalls && pause(std::chrono::seconds(1))) {
-                               }
+                               if (stalls) stall_.Forever();
                                return false;  // closes the connection before the end
                              }
                              const size_t n = std::min({length, cut - offset, size_t{64 * 1024}});

@@ -5,13 +5,13 @@
 
 #include <httplib.h>
 
-#include <condition_variable>
 #include <expected>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/standins/stall.hpp"
 #include "tests/support/loopback.hpp"
 
 namespace standins {
@@ -68,15 +68,11 @@ class Gotenberg {
   void convert(const httplib::Request& req, httplib::Response& res,
                const httplib::ContentReader& read);
 
-  // Waits until the stand-in stops, or for the duration; false once it stops.
-  bool pause(std::chrono::milliseconds duration);
-
   httplib::Server server_;
   mutable std::mutex mutex_;
   std::vector<std::vector<FormPart>> forms_;
   int broken_ = 0;
-  bool stopping_ = false;
-  std::condition_variable stop_;
+  Stall stall_;
   std::optional<testing_support::LoopbackServer> running_;  // last: stops before what handlers use
 };
 

@@ -186,6 +186,21 @@ class World {
   json config;
 };
 
+// The ways create delivers, and the words after "create" that choose each.
+enum class Channel { File, StandardOutput, Mail };
+
+inline std::vector<std::string> words(Channel channel) {
+  switch (channel) {
+    case Channel::File:
+      return {"-o", "out.pdf", "request.json"};
+    case Channel::StandardOutput:
+      return {"request.json"};
+    case Channel::Mail:
+      return {"-email", "request.json"};
+  }
+  return {};
+}
+
 inline Launch stdoutTo(std::string file) {
   Launch launch;
   launch.stdout_file = std::move(file);
@@ -217,5 +232,17 @@ struct MailWorld : World {
   testing_support::SmtpStandin smtp;
   Launch trusting;
 };
+
+// Arrangements of a case: the tracker's version or listing answers spoilt by
+// the fault, the conversion broken in that way.
+inline std::function<void(MailWorld&)> versionFault(standins::Fault fault) {
+  return [fault](MailWorld& w) { w.tracker.version_fault = fault; };
+}
+inline std::function<void(MailWorld&)> listingFault(standins::Fault fault) {
+  return [fault](MailWorld& w) { w.tracker.listing_fault = fault; };
+}
+inline std::function<void(MailWorld&)> conversionBreaks(standins::Breakage breakage) {
+  return [breakage](MailWorld& w) { w.converter.breakage = breakage; };
+}
 
 }  // namespace create_world
