@@ -26,8 +26,6 @@ RunBounds Bounds(const config::Limits& limits) {
   b.Tracker.Retry = retry;
 
   b.Conversion.Limits = common;
-  // A long invoice keeps the server busy before its first byte.
-  b.Conversion.Limits.IdleWhileWaiting = false;
   b.Conversion.Limits.Total = {limits.Conversion, "limits.conversion"};
   b.Conversion.Limits.MaxBody = limits.MaxPdf;
   b.Conversion.Limits.MaxBodyName = "limits.maxPdf";

@@ -11,8 +11,8 @@ namespace app {
 // How long the services of one run may take and how much they may take in,
 // from the configuration's limits: each tracker request (its retries
 // included) within limits.request, the conversion within limits.conversion,
-// every connection within limits.connect, a flowing answer never idle for
-// limits.idle, the mail with RFC 5321's waits (or limits.mailReply), and all
+// every connection within limits.connect, an answer whose body flows never
+// idle for limits.idle, the mail with RFC 5321's waits (or limits.mailReply), and all
 // of it until limits.run after now, except a mail once its DATA is sent.
 // Each retry is an INFO line in the log.
 struct RunBounds {

@@ -385,8 +385,7 @@ Result<void> Transfer::driveUntil(Done done) {
       giveUp(endReason_);
       continue;
     }
-    if (limits.Idle.Length > Duration::zero() && (limits.IdleWhileWaiting || flowing_) &&
-        now - window_ >= limits.Idle.Length) {
+    if (limits.Idle.Length > Duration::zero() && flowing_ && now - window_ >= limits.Idle.Length) {
       giveUp(fmt::format("fewer than {} bytes came in {}", HttpLimits::kIdleBytes,
                          Limit(limits.Idle)));
       continue;

@@ -34,10 +34,9 @@ struct HttpLimits {
   static constexpr size_t kIdleBytes = 1024;
 
   TimeLimit Connect{};  // to have the connection, TLS included
-  // Fewer than kIdleBytes arriving in this long ends the exchange: from the
-  // start, or with IdleWhileWaiting false only once the answer's body flows.
+  // Once the answer's body flows, fewer than kIdleBytes arriving in this long
+  // ends the exchange. The wait for its first byte is bounded by Total alone.
   TimeLimit Idle{};
-  bool IdleWhileWaiting = true;
   TimeLimit Total{};                            // the whole exchange, from Started
   std::optional<Steady::time_point> Started{};  // unset: when the exchange starts
   // A later end that is not this request's own, such as the whole run's.

@@ -82,12 +82,13 @@ TEST(UnattendedTest, StallsEndWithinTheirBounds) {
        "Unable connect to gitea: " + kVersion + tries +
            "no complete answer within 1s \\(limits\\.request\\)",
        4},
+      // Until the body flows, only the request's own limit bounds the wait.
       {"tracker sends the headers, then nothing",
        listingFault(Fault::HeadersStall),
-       {{"idle", "1s"}, {"request", "10s"}},
+       {{"idle", "500ms"}, {"request", "1500ms"}},
        Channel::File,
-       kGenerating + kListing + tries + "fewer than 1024 bytes came in 1s \\(limits\\.idle\\)",
-       4},
+       kGenerating + kListing + tries + "no complete answer within 1\\.5s \\(limits\\.request\\)",
+       4.5},
       {"tracker sends half the page, then nothing",
        listingFault(Fault::BodyStall),
        {{"idle", "1s"}, {"request", "10s"}},
