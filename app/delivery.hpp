@@ -17,7 +17,7 @@ namespace app {
 struct Delivery {
   enum class Channel { Mail, File, StandardOutput };
   Channel channel = Channel::StandardOutput;
-  std::string path;  // the output file, for Channel::File
+  std::string path;                            // the output file, for Channel::File
   std::optional<platform::AtomicFile> file{};  // its write, prepared by CheckDelivery
 
   // By the first rule that applies: mail with -email, else the file of -o,

@@ -149,8 +149,10 @@ class StandIn {
         res.set_content("", "application/pdf");
         return;
       case Answer::kHtml:
-        res.set_content("<!DOCTYPE html>\n<html><body>\x01" "Busy</body></html>",
-                        "text/html; charset=utf-8");
+        res.set_content(
+            "<!DOCTYPE html>\n<html><body>\x01"
+            "Busy</body></html>",
+            "text/html; charset=utf-8");
         return;
       case Answer::kTruncated:
         res.set_content(body.substr(0, body.size() / 2), "application/pdf");
@@ -262,24 +264,41 @@ TEST(PdfTest, ReadsTheWholePdfTryingAgainAfterTransientFaults) {
       {"one 503, then the pdf", {Answer::kUnavailable}, Answer::kPdf, "", 2},
       {"broken in the body, then the pdf", {Answer::kBreakInBody}, Answer::kPdf, "", 2},
       {"broken after the headers and in a chunk, then the pdf",
-       {Answer::kBreakAfterHeaders, Answer::kBreakInChunk}, Answer::kPdf, "", 3},
-      {"bad request, not tried again", {}, Answer::kBadRequest,
-       "resulting file could not be generated: 400", 1},
-      {"unavailable throughout", {}, Answer::kUnavailable,
+       {Answer::kBreakAfterHeaders, Answer::kBreakInChunk},
+       Answer::kPdf,
+       "",
+       3},
+      {"bad request, not tried again",
+       {},
+       Answer::kBadRequest,
+       "resulting file could not be generated: 400",
+       1},
+      {"unavailable throughout",
+       {},
+       Answer::kUnavailable,
        "request sending failed: POST " + url +
            ": gave up after 4 tries and [0-9.]+ s: 503 Service Unavailable",
        4},
-      {"broken throughout", {}, Answer::kBreakInChunk,
-       "request sending failed: POST " + url + ": gave up after 4 tries and [0-9.]+ s: .+", 4},
-      {"empty", {}, Answer::kEmpty,
+      {"broken throughout",
+       {},
+       Answer::kBreakInChunk,
+       "request sending failed: POST " + url + ": gave up after 4 tries and [0-9.]+ s: .+",
+       4},
+      {"empty",
+       {},
+       Answer::kEmpty,
        refused + "an empty answer instead of the invoice: Content-Type application/pdf, first "
                  "bytes \"\"",
        1},
-      {"an HTML page", {}, Answer::kHtml,
+      {"an HTML page",
+       {},
+       Answer::kHtml,
        refused + "no PDF instead of the invoice: Content-Type text/html; charset=utf-8, first "
                  R"(bytes "<!DOCTYPE html>\\n<html><body>\\x01Busy</body>")",
        1},
-      {"truncated", {}, Answer::kTruncated,
+      {"truncated",
+       {},
+       Answer::kTruncated,
        refused + R"(a PDF cut short \(no %%EOF line at its end\) instead of the invoice: )"
                  R"(Content-Type application/pdf, first bytes "%PDF-1\.7\\n.+")",
        1},

@@ -25,7 +25,8 @@ TEST(PdfCheckTest, AcceptsWholePdfsOnly) {
        "a PDF cut short (no %%EOF line at its end)"},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckPDF(c.bytes), c.verdict) << c.name;
-  EXPECT_EQ(FirstBytes("<h1>\x01\xff</h1>" + body), R"("<h1>\x01\xff</h1>xxxxxxxxxxxxxxxxxxxxxxxxxxxxx")");
+  EXPECT_EQ(FirstBytes("<h1>\x01\xff</h1>" + body),
+            R"("<h1>\x01\xff</h1>xxxxxxxxxxxxxxxxxxxxxxxxxxxxx")");
 }
 
 }  // namespace

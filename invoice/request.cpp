@@ -72,8 +72,8 @@ platform::Result<std::vector<Repo>> Request::GetRepos() const {
     for (const auto& [part, role] : {std::pair{&repo->Owner, "owner"}, {&repo->Name, "name"}}) {
       if (*part == "." || *part == "..") {
         return platform::fail(fmt::format(
-            "cannot read body: repo with index {} ({}) has {} as its {}: give owner/name",
-            i, platform::Quote(entry), platform::Quote(*part), role));
+            "cannot read body: repo with index {} ({}) has {} as its {}: give owner/name", i,
+            platform::Quote(entry), platform::Quote(*part), role));
       }
     }
     if (seen.insert(Key(*repo)).second) repos.push_back(*repo);

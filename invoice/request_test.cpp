@@ -174,9 +174,11 @@ TEST(RequestFileTest, GetRepos) {
       {{"acme/website", "acme/website", "acme/shop", " ACME/Website\t", "Acme/Shop"},
        {{"acme", "website"}, {"acme", "shop"}},
        ""},
-      {{"acme/..", "x/y"}, {},
+      {{"acme/..", "x/y"},
+       {},
        "cannot read body: repo with index 0 (\"acme/..\") has \"..\" as its name: give owner/name"},
-      {{"x/y", " . /site"}, {},
+      {{"x/y", " . /site"},
+       {},
        "cannot read body: repo with index 1 (\" . /site\") has \".\" as its owner: give "
        "owner/name"},
       {{}, {}, ""},

@@ -47,7 +47,8 @@ Result<uint64_t> ParseSize(std::string_view text) {
 }
 
 std::string FormatSize(uint64_t bytes) {
-  for (const auto& [name, shift] : {std::pair{"GB", 30}, std::pair{"MB", 20}, std::pair{"KB", 10}}) {
+  for (const auto& [name, shift] :
+       {std::pair{"GB", 30}, std::pair{"MB", 20}, std::pair{"KB", 10}}) {
     const uint64_t unit = uint64_t{1} << shift;
     if (bytes != 0 && bytes % unit == 0) return fmt::format("{}{}", bytes / unit, name);
   }

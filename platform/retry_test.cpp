@@ -26,8 +26,8 @@ struct Recorded {
 };
 
 Attempt Transient(const std::string& reason, std::optional<Duration> after = std::nullopt) {
-  return {.result = fail("GET x: " + reason), .transient = true, .retryAfter = after,
-          .reason = reason};
+  return {
+      .result = fail("GET x: " + reason), .transient = true, .retryAfter = after, .reason = reason};
 }
 
 TEST(RetryTest, TriesAgainAfterTheWaitsAndGivesUpNamingTriesAndTime) {
@@ -41,10 +41,18 @@ TEST(RetryTest, TriesAgainAfterTheWaitsAndGivesUpNamingTriesAndTime) {
     bool gaveUp;
   };
   const Case cases[] = {
-      {"one 503, then success", {Transient("503 Service Unavailable"), {.result = {}}}, true,
-       {1s}, "", false},
-      {"Retry-After replaces the wait", {Transient("429 Too Many Requests", 3s), {.result = {}}},
-       true, {3s}, "", false},
+      {"one 503, then success",
+       {Transient("503 Service Unavailable"), {.result = {}}},
+       true,
+       {1s},
+       "",
+       false},
+      {"Retry-After replaces the wait",
+       {Transient("429 Too Many Requests", 3s), {.result = {}}},
+       true,
+       {3s},
+       "",
+       false},
       {"outlasts the retries",
        {Transient("503 Service Unavailable")},
        false,

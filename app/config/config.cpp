@@ -1,11 +1,10 @@
 #include "app/config/config.hpp"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdlib>
-
-#include <sys/stat.h>
 
 #include "platform/bytesize.hpp"
 #include "platform/duration.hpp"
@@ -113,7 +112,8 @@ Result<void> ReadLimits(JsonValue& object, Config& c, std::string_view what) {
         if (limit == nullptr) return {};
         std::string text;
         HB_TRY(platform::ReadText(value, text, limit->key));
-        return ReadLimit(*limit, text, c.Limits, fmt::format("\"{}\" under \"limits\"", limit->key));
+        return ReadLimit(*limit, text, c.Limits,
+                         fmt::format("\"{}\" under \"limits\"", limit->key));
       });
 }
 
@@ -133,8 +133,8 @@ constexpr std::array<JsonMember<Config>, 4> kSections{{
                std::string_view key) { return ReadTexts(value, kPDF, c, key); }},
     {"gitea", [](JsonValue& value, Config& c,
                  std::string_view key) { return ReadTexts(value, kGitea, c, key); }},
-    {"limits", [](JsonValue& value, Config& c,
-                  std::string_view key) { return ReadLimits(value, c, key); }},
+    {"limits",
+     [](JsonValue& value, Config& c, std::string_view key) { return ReadLimits(value, c, key); }},
 }};
 
 // Only the first value counts; a file without one fails with "EOF". No

@@ -40,14 +40,14 @@ struct Mail {
 // "limits": how long a run waits and how much it takes in. Durations are
 // written as texts such as "10s" or "30m", sizes as "64MB".
 struct Limits {
-  platform::Duration Connect = std::chrono::seconds(10);     // "connect": each connection
-  platform::Duration Idle = std::chrono::seconds(30);        // "idle": < 1 KB moving this long
-  platform::Duration Request = std::chrono::seconds(60);     // "request": each tracker request
-  platform::Duration Conversion = std::chrono::minutes(5);   // "conversion": the PDF
-  platform::Duration Run = std::chrono::minutes(30);         // "run": the whole run
-  std::optional<platform::Duration> MailReply;               // "mailReply": every SMTP wait
-  uint64_t MaxAnswer = uint64_t{64} << 20;                   // "maxAnswer": a tracker answer
-  uint64_t MaxPdf = uint64_t{100} << 20;                     // "maxPdf": the PDF
+  platform::Duration Connect = std::chrono::seconds(10);    // "connect": each connection
+  platform::Duration Idle = std::chrono::seconds(30);       // "idle": < 1 KB moving this long
+  platform::Duration Request = std::chrono::seconds(60);    // "request": each tracker request
+  platform::Duration Conversion = std::chrono::minutes(5);  // "conversion": the PDF
+  platform::Duration Run = std::chrono::minutes(30);        // "run": the whole run
+  std::optional<platform::Duration> MailReply;              // "mailReply": every SMTP wait
+  uint64_t MaxAnswer = uint64_t{64} << 20;                  // "maxAnswer": a tracker answer
+  uint64_t MaxPdf = uint64_t{100} << 20;                    // "maxPdf": the PDF
 
   friend bool operator==(const Limits&, const Limits&) = default;
 };

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -23,12 +22,24 @@ namespace fs = std::filesystem;
 // restored afterwards.
 class Environment : public ::testing::Test {
  protected:
-  static constexpr const char* kNames[] = {
-      "XDG_CONFIG_HOME",     "HOME",       "EMAIL_SMTP_HOST", "EMAIL_SMTP_PORT", "EMAIL_SMTP_USER",
-      "EMAIL_SMTP_PASSWORD", "EMAIL_FROM", "PDF_HOSTNAME",    "GITEA_URL",       "GITEA_TOKEN",
-      "HOURBOOK_CONNECT_TIMEOUT", "HOURBOOK_IDLE_TIMEOUT", "HOURBOOK_REQUEST_TIMEOUT",
-      "HOURBOOK_CONVERSION_TIMEOUT", "HOURBOOK_RUN_TIMEOUT", "HOURBOOK_SMTP_TIMEOUT",
-      "HOURBOOK_MAX_ANSWER", "HOURBOOK_MAX_PDF"};
+  static constexpr const char* kNames[] = {"XDG_CONFIG_HOME",
+                                           "HOME",
+                                           "EMAIL_SMTP_HOST",
+                                           "EMAIL_SMTP_PORT",
+                                           "EMAIL_SMTP_USER",
+                                           "EMAIL_SMTP_PASSWORD",
+                                           "EMAIL_FROM",
+                                           "PDF_HOSTNAME",
+                                           "GITEA_URL",
+                                           "GITEA_TOKEN",
+                                           "HOURBOOK_CONNECT_TIMEOUT",
+                                           "HOURBOOK_IDLE_TIMEOUT",
+                                           "HOURBOOK_REQUEST_TIMEOUT",
+                                           "HOURBOOK_CONVERSION_TIMEOUT",
+                                           "HOURBOOK_RUN_TIMEOUT",
+                                           "HOURBOOK_SMTP_TIMEOUT",
+                                           "HOURBOOK_MAX_ANSWER",
+                                           "HOURBOOK_MAX_PDF"};
 
   void SetUp() override {
     for (const char* name : kNames) {
@@ -221,15 +232,23 @@ TEST_F(Environment, ReadsTheLimitsFromTheFileAndTheEnvironment) {
   };
   const Case cases[] = {
       {"defaults", {}, "{}", [](Limits&) {}},
-      {"every key in the file", {},
+      {"every key in the file",
+       {},
        R"({"limits": {"connect": "2s", "idle": "1.5s", "request": "1m", "conversion": "10m",
            "run": "2h", "mailReply": "3s", "maxAnswer": "1MB", "maxPdf": "2 GB"}})",
        [](Limits& l) {
-         l = {.Connect = 2s, .Idle = 1500ms, .Request = 1min, .Conversion = 10min, .Run = 2h,
-              .MailReply = 3s, .MaxAnswer = 1u << 20, .MaxPdf = uint64_t{2} << 30};
+         l = {.Connect = 2s,
+              .Idle = 1500ms,
+              .Request = 1min,
+              .Conversion = 10min,
+              .Run = 2h,
+              .MailReply = 3s,
+              .MaxAnswer = 1u << 20,
+              .MaxPdf = uint64_t{2} << 30};
        }},
       {"the environment over the file",
-       {{"HOURBOOK_RUN_TIMEOUT", "5s"}, {"HOURBOOK_MAX_PDF", "7KB"},
+       {{"HOURBOOK_RUN_TIMEOUT", "5s"},
+        {"HOURBOOK_MAX_PDF", "7KB"},
         {"HOURBOOK_CONNECT_TIMEOUT", ""}},
        R"({"LIMITS": {"Run": "1h", "connect": "3s"}})",
        [](Limits& l) {
@@ -237,15 +256,30 @@ TEST_F(Environment, ReadsTheLimitsFromTheFileAndTheEnvironment) {
          l.MaxPdf = 7u << 10;
          l.Connect = 3s;
        }},
-      {"a malformed duration in the file", {}, R"({"limits": {"idle": "30"}})", nullptr,
+      {"a malformed duration in the file",
+       {},
+       R"({"limits": {"idle": "30"}})",
+       nullptr,
        "\"idle\" under \"limits\": time: missing unit in duration \"30\""},
-      {"zero", {}, R"({"limits": {"request": "0s"}})", nullptr,
+      {"zero",
+       {},
+       R"({"limits": {"request": "0s"}})",
+       nullptr,
        "\"request\" under \"limits\": it must be more than 0s"},
-      {"a number", {}, R"({"limits": {"run": 60}})", nullptr,
+      {"a number",
+       {},
+       R"({"limits": {"run": 60}})",
+       nullptr,
        "run holds a number where a string belongs"},
-      {"a malformed variable", {{"HOURBOOK_MAX_ANSWER", "lots"}}, "{}", nullptr,
+      {"a malformed variable",
+       {{"HOURBOOK_MAX_ANSWER", "lots"}},
+       "{}",
+       nullptr,
        "HOURBOOK_MAX_ANSWER: invalid size \"lots\": it does not begin with a whole number"},
-      {"a negative variable", {{"HOURBOOK_CONVERSION_TIMEOUT", "-5m"}}, "{}", nullptr,
+      {"a negative variable",
+       {{"HOURBOOK_CONVERSION_TIMEOUT", "-5m"}},
+       "{}",
+       nullptr,
        "HOURBOOK_CONVERSION_TIMEOUT: it must be more than 0s"},
   };
   for (const Case& c : cases) {
@@ -273,8 +307,9 @@ TEST_F(Environment, WarnsOfAFileWithSecretsThatOthersMayRead) {
   };
   const Case cases[] = {
       {R"({"gitea": {"token": "t"}})", 0600, ""},
-      {R"({"gitea": {"token": "t"}})", 0640, ".*holds a token and others than its owner may read "
-                                             "it \\(mode 0640\\): chmod 600 it"},
+      {R"({"gitea": {"token": "t"}})", 0640,
+       ".*holds a token and others than its owner may read "
+       "it \\(mode 0640\\): chmod 600 it"},
       {R"({"email": {"SMTP": {"Password": "p"}}})", 0622, ".*holds a password .* may change it.*"},
       {R"({"pdf": {"hostname": "http://g"}})", 0644, ""},
   };
