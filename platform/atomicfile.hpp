@@ -14,8 +14,9 @@ namespace platform {
 // the mode the target would have had (an existing file's own, or 0666 less the
 // umask) and renames it over the target. Until then the target keeps its old
 // content, and the temporary file is removed with the object and when SIGINT,
-// SIGTERM or SIGHUP ends the process. A symbolic link is followed: the file it
-// names is replaced. Two exceptions write the target directly, as a plain
+// SIGTERM or SIGHUP ends the process (SIGXFSZ is ignored from the first
+// Create on, so that a file size limit is a failed write like a full disk). A symbolic link is
+// followed: the file it names is replaced. Two exceptions write the target directly, as a plain
 // open with O_TRUNC would: a target that exists and is not a regular file (a
 // FIFO, /dev/stdout), and an existing regular file that may be written while
 // its folder may not. A file that may not be written is refused, as open
