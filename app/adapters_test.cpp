@@ -49,7 +49,7 @@ class StandIns {
     converter_.Post("/forms/chromium/convert/html",
                     [this](const httplib::Request&, httplib::Response& res) {
                       ++conversions;
-                      res.set_content("%PDF-1.7 invoice", "application/pdf");
+                      res.set_content("%PDF-1.7 invoice\n%%EOF\n", "application/pdf");
                     });
     runningTracker_.emplace(tracker_);
     runningConverter_.emplace(converter_);
@@ -89,7 +89,7 @@ TEST(AdaptersTest, TheServiceBillsEveryPageThroughTheRealClients) {
   for (int n = 1; n <= kIssues; ++n) EXPECT_EQ(issues[n - 1].Index, n);
   EXPECT_EQ(generated->Report.TotalDuration(), kIssues * 15min);
   EXPECT_EQ(servers.conversions, 1);
-  EXPECT_EQ(platform::ReadAll(*generated->Document).value(), "%PDF-1.7 invoice");
+  EXPECT_EQ(platform::ReadAll(*generated->Document).value(), "%PDF-1.7 invoice\n%%EOF\n");
 }
 
 TEST(AdaptersTest, FromTrackerCopiesTheFieldsAnInvoiceBills) {

@@ -8,6 +8,7 @@
 #include "app/delivery.hpp"
 #include "app/preview.hpp"
 #include "app/wiring.hpp"
+#include "platform/atomicfile.hpp"
 #include "invoice/document.hpp"
 #include "invoice/window.hpp"
 #include "platform/fatal.hpp"
@@ -59,7 +60,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 ExitStatus GenerationFailed(const platform::Error& error) {
   Log().Error("Error while generating invoice: " + error.message);
-  return ExitStatus{1};
+  return ExitStatus{error.gaveUp ? kGaveUp : 1};
 }
 
 ExitStatus NothingToBill() {
@@ -149,7 +150,7 @@ ExitStatus WriteDocument(const Job& job) {
   if (!html) return GenerationFailed(html.error());
   const std::string& path = job.flags.HTML;
   Progress("writing " + path + "…");
-  if (auto written = WriteWholeFile(path, *html); !written) {
+  if (auto written = platform::WriteFileAtomically(path, *html); !written) {
     Log().Error("Error while writing the HTML document: " + written.error().message);
     return ExitStatus{1};
   }
@@ -159,7 +160,7 @@ ExitStatus WriteDocument(const Job& job) {
 }
 
 // The PDF, delivered by the chosen channel.
-ExitStatus DeliverPdf(const Job& job, const Delivery& delivery) {
+ExitStatus DeliverPdf(const Job& job, Delivery& delivery) {
   const invoice::Request& request = job.request;
   auto generated =
       job.services.Invoice->Generate(request.Creditor, job.debtor(), request.DurationThreshold,
@@ -204,7 +205,7 @@ ExitStatus create(Arguments arguments, std::any& config) {
 
   const auto request = parseRequest(arguments);
   if (!request) return request.error();
-  const Delivery delivery = Delivery::Choose(flags->Email, flags->Output);
+  Delivery delivery = Delivery::Choose(flags->Email, flags->Output);
   const auto checked = outcome == Outcome::Delivered ? CheckDelivery(delivery, arguments.front())
                        : outcome == Outcome::Document
                            ? CheckDocument(flags->HTML, arguments.front())

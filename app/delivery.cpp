@@ -17,7 +17,8 @@ namespace app {
 namespace {
 
 // Copies what is left of the stream into the file; the first read or write error.
-platform::Result<void> Copy(platform::Reader& from, platform::File& to) {
+template <class To>
+platform::Result<void> Copy(platform::Reader& from, To& to) {
   std::array<char, 64 * 1024> chunk;
   for (;;) {
     const size_t n = HB_TRY(from.Read(chunk));
@@ -36,19 +37,14 @@ ExitStatus SendMail(Services& s, const invoice::Request& request, platform::Read
       {.Name = "invoice.pdf", .MimeType = "application/pdf", .Content = pdf});
   if (auto sent = s.Mail->Send(message); !sent) {
     Log().Error("Error while sending mail: " + sent.error().message);
-    return ExitStatus{1};
+    return ExitStatus{sent.error().gaveUp ? kGaveUp : 1};
   }
   return ExitStatus{0};
 }
 
-ExitStatus WriteFile(const std::string& path, platform::Reader& pdf) {
-  auto file = platform::File::Open(path, O_RDWR | O_CREAT | O_TRUNC);
-  if (!file) {
-    Log().Error("Error opening output file: " + file.error().message);
-    return ExitStatus{1};
-  }
-  auto copied = Copy(pdf, *file);
-  if (auto closed = file->Close(); !closed && copied) copied = closed;
+ExitStatus WriteFile(platform::AtomicFile& file, platform::Reader& pdf) {
+  auto copied = Copy(pdf, file);
+  if (copied) copied = file.Commit();
   if (!copied) {
     Log().Error("Error while writing to output file: " + copied.error().message);
     return ExitStatus{1};
@@ -83,7 +79,7 @@ Delivery Delivery::Choose(bool email, const std::string& output) {
   return {.channel = Channel::StandardOutput, .path = {}};
 }
 
-OrExit<void> CheckDelivery(const Delivery& delivery, const std::string& requestFile) {
+OrExit<void> CheckDelivery(Delivery& delivery, const std::string& requestFile) {
   switch (delivery.channel) {
     case Delivery::Channel::StandardOutput:
       if (::isatty(STDOUT_FILENO)) {
@@ -98,6 +94,12 @@ OrExit<void> CheckDelivery(const Delivery& delivery, const std::string& requestF
         return std::unexpected(Fatal(fmt::format(
             "the output file {} is the request file: give -o another name", delivery.path)));
       }
+      if (auto file = platform::AtomicFile::Create(delivery.path); file) {
+        delivery.file.emplace(std::move(*file));
+      } else {
+        Log().Error("Error opening output file: " + file.error().message);
+        return std::unexpected(ExitStatus{1});
+      }
       return {};
     case Delivery::Channel::Mail:
       return {};
@@ -105,13 +107,14 @@ OrExit<void> CheckDelivery(const Delivery& delivery, const std::string& requestF
   return {};
 }
 
-ExitStatus Deliver(const Delivery& delivery, Services& services, const invoice::Request& request,
+ExitStatus Deliver(Delivery& delivery, Services& services, const invoice::Request& request,
                    platform::Reader& pdf) {
   switch (delivery.channel) {
     case Delivery::Channel::Mail:
       return SendMail(services, request, pdf);
     case Delivery::Channel::File:
-      return WriteFile(delivery.path, pdf);
+      if (!delivery.file) return ExitStatus{1};  // CheckDelivery prepares it
+      return WriteFile(*delivery.file, pdf);
     case Delivery::Channel::StandardOutput:
       return WriteStandardOutput(pdf);
   }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/commands.hpp"
 #include "app/wiring.hpp"
 #include "invoice/request.hpp"
+#include "platform/atomicfile.hpp"
 #include "platform/reader.hpp"
 
 namespace app {
@@ -15,7 +17,8 @@ namespace app {
 struct Delivery {
   enum class Channel { Mail, File, StandardOutput };
   Channel channel = Channel::StandardOutput;
-  std::string path;  // the output file, for Channel::File
+  std::string path;                            // the output file, for Channel::File
+  std::optional<platform::AtomicFile> file{};  // its write, prepared by CheckDelivery
 
   // By the first rule that applies: mail with -email, else the file of -o,
   // else standard output.
@@ -24,13 +27,16 @@ struct Delivery {
 
 // Refuses, with the fatal line and status 1, what cannot be delivered, before
 // anything is fetched: a PDF for a terminal, an output file that is the
-// request file itself.
-OrExit<void> CheckDelivery(const Delivery& delivery, const std::string& requestFile);
+// request file itself. Prepares the output file's write (platform::AtomicFile),
+// which checks its folder; a failure is logged as "Error opening output file"
+// and gives status 1.
+OrExit<void> CheckDelivery(Delivery& delivery, const std::string& requestFile);
 
-// Delivers the PDF stream: mailed as invoice.pdf to the request's address,
-// written into the file (created with 0666 less the umask, or truncated), or
-// copied to standard output. A failure is reported and gives status 1.
-ExitStatus Deliver(const Delivery& delivery, Services& services, const invoice::Request& request,
+// Delivers the whole PDF: mailed as invoice.pdf to the request's address,
+// put in place of the output file (whole or not at all), or copied to
+// standard output. A failure is reported and gives status 1, or 5 when the
+// mail gave up waiting or retrying.
+ExitStatus Deliver(Delivery& delivery, Services& services, const invoice::Request& request,
                    platform::Reader& pdf);
 
 }  // namespace app

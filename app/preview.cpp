@@ -78,18 +78,6 @@ std::string Summary(const invoice::Report& report, std::string_view destination)
                      destination);
 }
 
-platform::Result<void> WriteWholeFile(const std::string& path, std::string_view text) {
-  const std::string temporary = fmt::format("{}.{}.tmp", path, ::getpid());
-  auto file = HB_TRY(platform::File::Open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC));
-  auto written = file.Write(text);
-  if (written) written = file.Close();
-  if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    written = platform::fail(fmt::format("rename {}: {}", path, std::strerror(errno)));
-  }
-  if (!written) ::unlink(temporary.c_str());
-  return written;
-}
-
 platform::Result<void> CheckFolder(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string folder =

@@ -21,12 +21,6 @@ std::string PreviewTable(const invoice::Report& report, const invoice::Window& w
 // words after the amount.
 std::string Summary(const invoice::Report& report, std::string_view destination);
 
-// Writes the text into a new file beside path and renames it to path, so
-// that path holds either its old content or the whole text; the file gets
-// 0666 less the umask. Errors name the file: "write x.html: No space left on
-// device".
-platform::Result<void> WriteWholeFile(const std::string& path, std::string_view text);
-
 // Whether a file can be made at path: its folder exists and may be written.
 // Fails with "the folder missing of missing/x.html does not exist" or "...
 // cannot be written: Permission denied".

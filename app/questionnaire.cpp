@@ -14,7 +14,7 @@
 #include "app/ask/number.hpp"
 #include "app/console.hpp"
 #include "invoice/request.hpp"
-#include "platform/file.hpp"
+#include "platform/atomicfile.hpp"
 #include "platform/jsonbind.hpp"
 #include "platform/jsonwrite.hpp"
 #include "platform/quote.hpp"
@@ -89,10 +89,16 @@ platform::Result<void> AskParty(ask::Console& console, std::string_view role,
 platform::Result<invoice::Request> AskRequest(ask::Console& console) {
   using namespace std::chrono_literals;
   invoice::Request r;
+  // Each repository once: a repeated one would be billed twice over.
+  const ask::Check<std::vector<std::string>> once = [](const std::vector<std::string>& entries) {
+    const auto repeated = invoice::RepeatedRepo(entries);
+    return repeated ? fmt::format("{} is listed twice: give each repository once", *repeated)
+                    : std::string();
+  };
   r.Repos = HB_TRY(ask::Entries(console,
                                 "Please list your repositories as owner/name, separated by commas "
                                 "or line ends; end the list with ;",
-                                kRepository));
+                                kRepository, once));
   HB_TRY(AskParty(console, "Creditor", "house number", r.Creditor));
   // Any spacing and letter case: the payment-data rules decide.
   r.Creditor.IBAN = HB_TRY(
@@ -111,14 +117,14 @@ platform::Result<invoice::Request> AskRequest(ask::Console& console) {
   return r;
 }
 
-// Creates or truncates the file (0666 less the umask) and writes the text;
+// Puts the text in place of the file, whole or not at all (platform::AtomicFile);
 // the error is the message for the user.
 platform::Result<void> WriteFile(const std::string& name, std::string_view text) {
-  auto file = platform::File::Open(name, O_RDWR | O_CREAT | O_TRUNC);
+  auto file = platform::AtomicFile::Create(name);
   if (!file)
     return platform::fail(fmt::format("can't open file: {} {}", name, file.error().message));
   auto written = file->Write(text);
-  if (written) written = file->Close();
+  if (written) written = file->Commit();
   if (!written) {
     return platform::fail(fmt::format("can't write file: {} {}", name, written.error().message));
   }

@@ -31,19 +31,23 @@ struct Services {
 
 // What a run of create needs beyond the configuration and the tracker.
 struct Needs {
-  bool Conversion = true;  // the conversion server: not for a preview or the HTML document
+  bool Conversion = true;  // a converter: not for a preview or the HTML document
   bool Mail = false;       // a sender and an SMTP host, for -email
 };
 
-// Finds and loads the configuration, checks the mail settings when they are
-// needed, connects the tracker client (which asks the tracker for its
-// version) and builds the mail, conversion and invoice services, in this
-// order. The first failure is logged, and its exit status returned: 1
-// without configuration directory, with an unreadable configuration or
-// without the sender or the SMTP host that mail needs; 2 without tracker URL
-// or when the tracker client cannot be created; 3 without the conversion
-// converter that is needed: the conversion server's address is refused, or
-// without one no local browser is found.
+// The status of a run that gave up waiting or retrying: a later run may succeed.
+constexpr int kGaveUp = 5;
+
+// Finds and loads the configuration, warns of exposed secrets and turns off
+// core dumps, checks the mail settings when they are needed, connects the
+// tracker client (which asks the tracker for its version) and builds the
+// mail, conversion and invoice services with the run's bounds, in this order.
+// The first failure is logged, and its exit status returned: 1 without
+// configuration directory, with an unreadable configuration or without the
+// sender or the SMTP host that mail needs; 2 without tracker URL or when the
+// tracker client cannot be created (5 when it gave up waiting or retrying); 3
+// without the converter that is needed: the conversion server's address is
+// refused, or without one no local browser is found.
 OrExit<std::unique_ptr<Services>> inject(const Needs& needs = {});
 
 }  // namespace app

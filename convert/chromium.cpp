@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "convert/pdfcheck.hpp"
+#include "platform/bytesize.hpp"
 #include "platform/file.hpp"
 #include "platform/process.hpp"
 
@@ -126,13 +128,16 @@ std::vector<std::pair<std::string, std::string>> Environment(const TempFolder& f
 
 }  // namespace
 
-std::optional<Chromium> Chromium::Find(const std::string& path, platform::Duration deadline) {
+std::optional<Chromium> Chromium::Find(const std::string& path, platform::Duration deadline,
+                                       uint64_t maxPdf, std::string maxPdfName) {
   if (!path.empty()) {
     if (!platform::IsExecutable(path)) return std::nullopt;
-    return Chromium(path, deadline);
+    return Chromium(path, deadline, maxPdf, std::move(maxPdfName));
   }
   for (const char* name : {"chromium", "chromium-browser"}) {
-    if (auto found = platform::LookPath(name)) return Chromium(std::move(*found), deadline);
+    if (auto found = platform::LookPath(name)) {
+      return Chromium(std::move(*found), deadline, maxPdf, std::move(maxPdfName));
+    }
   }
   return std::nullopt;
 }
@@ -166,9 +171,18 @@ platform::Result<std::unique_ptr<platform::Reader>> Chromium::HtmlToPdf(
   if (::stat(pdf.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
     return platform::fail(WithTail(program_ + ": printed no PDF", ended->ErrorTail));
   }
-  // The open file stays readable once its folder is removed.
-  auto reader = HB_TRY(platform::FileReader::Open(pdf));
-  return std::make_unique<platform::FileReader>(std::move(reader));
+  if (static_cast<uint64_t>(info.st_size) > maxPdf_) {
+    return platform::fail(fmt::format("{}: the PDF is larger than {}{}", program_,
+                                      platform::FormatSize(maxPdf_),
+                                      maxPdfName_.empty() ? "" : " (" + maxPdfName_ + ")"));
+  }
+  auto printed = HB_TRY(platform::ReadFileIfExists(pdf));
+  std::string bytes = printed.value_or("");
+  if (const std::string wrong = CheckPDF(bytes); !wrong.empty()) {
+    return platform::fail(fmt::format("{} printed {} instead of the invoice: first bytes {}",
+                                      program_, wrong, FirstBytes(bytes)));
+  }
+  return std::make_unique<platform::StringReader>(std::move(bytes));
 }
 
 }  // namespace convert

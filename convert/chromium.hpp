@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,9 +22,13 @@ class Chromium {
   // The browser at path, which must be an executable file; or, with an empty
   // path, the first of chromium and chromium-browser on PATH. None when there
   // is no such browser. The browser is not started.
-  static std::optional<Chromium> Find(const std::string& path, platform::Duration deadline);
+  // The PDF may hold at most maxPdf bytes, named maxPdfName in the message.
+  static std::optional<Chromium> Find(const std::string& path, platform::Duration deadline,
+                                      uint64_t maxPdf = uint64_t{100} << 20,
+                                      std::string maxPdfName = {});
 
-  // Prints the document and returns the PDF as a stream. The browser is ended
+  // Prints the document and returns the PDF as a stream, read whole and
+  // checked to be a whole PDF within its bound. The browser is ended
   // with its whole process group when the deadline passes or this process
   // receives SIGINT, SIGTERM or SIGHUP (which then takes effect once the
   // temporary folder is gone). Errors name the program and carry the last
@@ -33,11 +38,17 @@ class Chromium {
   const std::string& Program() const { return program_; }
 
  private:
-  Chromium(std::string program, platform::Duration deadline)
-      : program_(std::move(program)), deadline_(deadline) {}
+  Chromium(std::string program, platform::Duration deadline, uint64_t maxPdf,
+           std::string maxPdfName)
+      : program_(std::move(program)),
+        deadline_(deadline),
+        maxPdf_(maxPdf),
+        maxPdfName_(std::move(maxPdfName)) {}
 
   std::string program_;
   platform::Duration deadline_;
+  uint64_t maxPdf_;
+  std::string maxPdfName_;
 };
 
 }  // namespace convert

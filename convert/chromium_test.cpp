@@ -38,7 +38,7 @@ cp "$document" "$RECORD/document"
 dirname "$document" > "$RECORD/folder"
 printf '%s\n%s\n%s\n' "$HOME" "$XDG_CONFIG_HOME" "$profile" > "$RECORD/places"
 mkdir -p "$profile" && echo state > "$profile/Preferences"
-printf '%%PDF-1.4 printed' > "$out"
+printf '%%PDF-1.4 printed\n%%%%EOF\n' > "$out"
 )sh";
 
 class ChromiumTest : public ::testing::Test {
@@ -71,7 +71,7 @@ TEST_F(ChromiumTest, PrintsInAPrivateFolderThatIsRemovedAfterwards) {
   auto printed = browser->HtmlToPdf(html);
   ::unsetenv("RECORD");
   ASSERT_TRUE(printed) << printed.error().message;
-  EXPECT_EQ(platform::ReadAll(**printed).value(), "%PDF-1.4 printed");
+  EXPECT_EQ(platform::ReadAll(**printed).value(), "%PDF-1.4 printed\n%%EOF\n");
 
   EXPECT_EQ(Read("document"), html);
   EXPECT_EQ(Read("mode"), "600\n");

@@ -2,11 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <span>
 #include <utility>
 
+#include "convert/pdfcheck.hpp"
 #include "platform/http.hpp"
 #include "platform/quote.hpp"
+#include "platform/url.hpp"
 
 namespace convert {
 
@@ -19,25 +20,17 @@ std::string Inches(double value) { return fmt::format("{:.6f}in", value); }
 
 // The start of a refusal's body as its message shows it: `, the server
 // answered "…"` with at most 200 printable characters, or nothing when the
-// body is empty or cannot be read. The rest of the body goes unread.
-std::string AnswerStart(platform::Reader& body) {
-  std::string start(4096, '\0');
-  size_t got = 0;
-  while (got < start.size()) {
-    const auto n = body.Read(std::span(start).subspan(got));
-    if (!n || *n == 0) break;
-    got += *n;
-  }
-  start.resize(got);
-  const std::string excerpt = platform::Excerpt(start, 200);
+// body is empty.
+std::string AnswerStart(std::string_view body) {
+  const std::string excerpt = platform::Excerpt(body.substr(0, 4096), 200);
   return excerpt.empty() ? "" : fmt::format(", the server answered \"{}\"", excerpt);
 }
 
 }  // namespace
 
-platform::Result<Service> New(std::string hostname) {
+platform::Result<Service> New(std::string hostname, Requests requests) {
   if (hostname.empty()) return platform::fail("empty hostname");
-  return Service(std::move(hostname));
+  return Service(std::move(hostname), std::move(requests));
 }
 
 platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(std::string html) const {
@@ -60,13 +53,21 @@ platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(std::stri
   };
   // The document goes in afterwards, as the elements of a braced list are copied.
   request.Form.front().Data = std::move(html);
-  auto answer = platform::Open(std::move(request));
+  request.Limits = requests_.Limits;
+  auto answer = platform::SendRetrying(request, requests_.Retry);
   if (!answer) return platform::wrap("request sending failed", answer.error());
   if (answer->Status != 200) {
     return platform::fail(fmt::format("resulting file could not be generated: {}{}", answer->Status,
-                                      AnswerStart(*answer->Body)));
+                                      AnswerStart(answer->Body)));
   }
-  return std::move(answer->Body);
+  if (const std::string wrong = CheckPDF(answer->Body); !wrong.empty()) {
+    return platform::fail(fmt::format(
+        "the conversion server at {} sent {} instead of the invoice: Content-Type {}, first bytes "
+        "{}",
+        platform::RedactURL(hostname_), wrong, answer->Header("Content-Type").value_or("(none)"),
+        FirstBytes(answer->Body)));
+  }
+  return std::make_unique<platform::StringReader>(std::move(answer->Body));
 }
 
 }  // namespace convert

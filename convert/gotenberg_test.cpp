@@ -5,7 +5,6 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -43,8 +42,10 @@ enum class Answer {
   kBreakAfterHeaders,
   kBreakInBody,
   kBreakInChunk,
-  kHoldHalf,        // sends half of the PDF, the rest once released
   kVerboseRefusal,  // 500 with a long page of HTML
+  kEmpty,           // 200 with no body
+  kHtml,            // 200 with a proxy's HTML page
+  kTruncated,       // 200 with the first half of the PDF as the whole answer
 };
 
 // Bytes that do not compress, so the transfer is as long as the document.
@@ -52,7 +53,7 @@ std::string Noise(size_t size) {
   std::mt19937 random(7);
   std::string bytes(size, '\0');
   for (char& c : bytes) c = static_cast<char>(random());
-  return "%PDF-1.7\n" + bytes;
+  return "%PDF-1.7\n" + bytes + "\n%%EOF\n";
 }
 
 // A Gotenberg server as the service meets it: the Chromium HTML route reads a
@@ -73,15 +74,8 @@ class StandIn {
     const std::lock_guard lock(mutex_);
     return received_;
   }
-  // Lets a held answer go on; false when it had already given up waiting.
-  bool Release() {
-    const std::lock_guard lock(mutex_);
-    released_ = true;
-    release_.notify_all();
-    return !gaveUp_;
-  }
-
-  // Set before the service calls.
+  // Set before the service calls: the first answers in order, then answer.
+  std::vector<Answer> first;
   Answer answer = Answer::kPdf;
   std::string pdf = Noise(1000);
 
@@ -111,22 +105,24 @@ class StandIn {
     const bool has_index = std::any_of(r.parts.begin(), r.parts.end(), [](const Part& p) {
       return p.name == "files" && p.filename == "index.html";
     });
+    Answer a = answer;
     {
       const std::lock_guard lock(mutex_);
+      if (received_.size() < first.size()) a = first[received_.size()];
       received_.push_back(std::move(r));
     }
-    if (!has_index || answer == Answer::kBadRequest) {
+    if (!has_index || a == Answer::kBadRequest) {
       res.status = 400;
       res.set_content("Bad Request", "text/plain; charset=UTF-8");
       return;
     }
     res.set_header("Gotenberg-Trace", "5b1f3d8e-0c39-4e5f-9a0b-1c2d3e4f5a6b");
-    if (answer == Answer::kUnavailable) {
+    if (a == Answer::kUnavailable) {
       res.status = 503;
       res.set_content("Service Unavailable", "text/plain; charset=UTF-8");
       return;
     }
-    if (answer == Answer::kVerboseRefusal) {
+    if (a == Answer::kVerboseRefusal) {
       res.status = 500;
       res.set_content("<html>\r\n<body>\x1b[1mChromium failed\x1b[0m:\n" + std::string(5000, 'x'),
                       "text/html");
@@ -135,7 +131,7 @@ class StandIn {
     res.set_header("Content-Disposition",
                    R"(attachment; filename="5b1f3d8e-0c39-4e5f-9a0b-1c2d3e4f5a6b.pdf")");
     const std::string& body = pdf;
-    switch (answer) {
+    switch (a) {
       case Answer::kBreakAfterHeaders:
         res.set_content_provider(body.size(), "application/pdf",
                                  [](size_t, size_t, httplib::DataSink&) { return false; });
@@ -156,22 +152,17 @@ class StandIn {
                                            return true;
                                          });
         return;
-      case Answer::kHoldHalf:
-        res.set_chunked_content_provider(
-            "application/pdf", [this, &body](size_t offset, httplib::DataSink& sink) {
-              if (offset == 0) {
-                sink.write(body.data(), body.size() / 2);
-                return true;
-              }
-              // A client that waited for the whole body would wait forever.
-              std::unique_lock lock(mutex_);
-              gaveUp_ =
-                  !release_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
-              lock.unlock();
-              sink.write(body.data() + body.size() / 2, body.size() - body.size() / 2);
-              sink.done();
-              return true;
-            });
+      case Answer::kEmpty:
+        res.set_content("", "application/pdf");
+        return;
+      case Answer::kHtml:
+        res.set_content(
+            "<!DOCTYPE html>\n<html><body>\x01"
+            "Busy</body></html>",
+            "text/html; charset=utf-8");
+        return;
+      case Answer::kTruncated:
+        res.set_content(body.substr(0, body.size() / 2), "application/pdf");
         return;
       default:
         res.set_content(body, "application/pdf");
@@ -181,9 +172,6 @@ class StandIn {
   httplib::Server server_;
   mutable std::mutex mutex_;
   std::vector<Received> received_;
-  std::condition_variable release_;
-  bool released_ = false;
-  bool gaveUp_ = false;
   std::optional<testing_support::LoopbackServer> running_;  // last: stops before what handlers use
 };
 
@@ -258,68 +246,103 @@ TEST(PdfTest, AppendsTheRouteToTheBaseURLAsWritten) {
   EXPECT_EQ(server.received().back().line, "POST //forms/chromium/convert/html HTTP/1.1");
 }
 
-TEST(PdfTest, StreamsTheAnswer) {
+// Retries without waiting.
+Requests Quick() {
+  Requests requests;
+  requests.Retry.Sleep = [](platform::Duration) {};
+  return requests;
+}
+
+TEST(PdfTest, ReadsTheWholePdfTryingAgainAfterTransientFaults) {
   StandIn server;
   server.pdf = Noise(6 << 20);
-  const Service service = New(server.url()).value();
+  const Service service = New(server.url(), Quick()).value();
+  const std::string url = server.url() + "/forms/chromium/convert/html";
+  const std::string refused = "the conversion server at " + server.url() + " sent ";
   struct Case {
     const char* name;
+    std::vector<Answer> first;
     Answer answer;
-    std::string error;  // of the conversion; empty: a stream
-    bool complete;      // the stream reads to its end without an error
+    std::string error;  // a regular expression; empty: the PDF
+    size_t tries;
   };
   const Case cases[] = {
-      {"pdf", Answer::kPdf, "", true},
-      {"bad request", Answer::kBadRequest,
-       "resulting file could not be generated: 400, the server answered \"Bad Request\"", false},
-      {"unavailable", Answer::kUnavailable,
-       "resulting file could not be generated: 503, the server answered \"Service Unavailable\"",
-       false},
-      {"a long refusal, quoted in part", Answer::kVerboseRefusal,
-       "resulting file could not be generated: 500, the server answered \"<html> <body> "
-       "[1mChromium "
-       "failed [0m: " +
-           std::string(200 - 38, 'x') + "…\"",
-       false},
-      {"broken after the headers", Answer::kBreakAfterHeaders, "", false},
-      {"broken in the body", Answer::kBreakInBody, "", false},
-      {"broken in a chunk", Answer::kBreakInChunk, "", false},
+      {"pdf", {}, Answer::kPdf, "", 1},
+      {"one 503, then the pdf", {Answer::kUnavailable}, Answer::kPdf, "", 2},
+      {"broken in the body, then the pdf", {Answer::kBreakInBody}, Answer::kPdf, "", 2},
+      {"broken after the headers and in a chunk, then the pdf",
+       {Answer::kBreakAfterHeaders, Answer::kBreakInChunk},
+       Answer::kPdf,
+       "",
+       3},
+      {"bad request, not tried again",
+       {},
+       Answer::kBadRequest,
+       "resulting file could not be generated: 400, the server answered \"Bad Request\"",
+       1},
+      {"unavailable throughout",
+       {},
+       Answer::kUnavailable,
+       "request sending failed: POST " + url +
+           ": gave up after 4 tries and [0-9.]+ s: 503 Service Unavailable",
+       4},
+      {"broken throughout",
+       {},
+       Answer::kBreakInChunk,
+       "request sending failed: POST " + url + ": gave up after 4 tries and [0-9.]+ s: .+",
+       4},
+      {"empty",
+       {},
+       Answer::kEmpty,
+       refused + "an empty answer instead of the invoice: Content-Type application/pdf, first "
+                 "bytes \"\"",
+       1},
+      {"an HTML page",
+       {},
+       Answer::kHtml,
+       refused + "no PDF instead of the invoice: Content-Type text/html; charset=utf-8, first "
+                 R"(bytes "<!DOCTYPE html>\\n<html><body>\\x01Busy</body>")",
+       1},
+      {"truncated",
+       {},
+       Answer::kTruncated,
+       refused + R"(a PDF cut short \(no %%EOF line at its end\) instead of the invoice: )"
+                 R"(Content-Type application/pdf, first bytes "%PDF-1\.7\\n.+")",
+       1},
   };
+  size_t before = 0;
   for (const Case& c : cases) {
+    server.first.clear();
+    for (size_t i = 0; i < before; ++i) server.first.push_back(Answer::kPdf);
+    server.first.insert(server.first.end(), c.first.begin(), c.first.end());
     server.answer = c.answer;
     const auto document = service.HtmlToPdf(kDocument);
+    EXPECT_EQ(server.received().size() - before, c.tries) << c.name;
+    before = server.received().size();
     if (!c.error.empty()) {
       ASSERT_FALSE(document) << c.name;
-      EXPECT_EQ(document.error().message, c.error) << c.name;
+      EXPECT_THAT(document.error().message, ::testing::MatchesRegex(c.error)) << c.name;
       continue;
     }
     ASSERT_TRUE(document) << c.name << ": " << document.error().message;
     const Drained read = Drain(**document);
-    if (c.complete) {
-      EXPECT_EQ(read.error, std::nullopt) << c.name << ": " << read.error->message;
-      EXPECT_TRUE(read.bytes == server.pdf) << c.name << ": " << read.bytes.size() << " bytes";
-    } else {
-      ASSERT_TRUE(read.error) << c.name << ": ended after " << read.bytes.size() << " bytes";
-      EXPECT_THAT(read.error->message,
-                  StartsWith("POST " + server.url() + "/forms/chromium/convert/html: "))
-          << c.name;
-      EXPECT_LE(read.bytes.size(), server.pdf.size() / 2) << c.name;
-    }
+    EXPECT_EQ(read.error, std::nullopt) << c.name;
+    EXPECT_TRUE(read.bytes == server.pdf) << c.name << ": " << read.bytes.size() << " bytes";
   }
 }
 
-TEST(PdfTest, ReturnsBeforeTheBodyHasArrived) {
+TEST(PdfTest, BoundsThePdf) {
   StandIn server;
-  server.pdf = Noise(1 << 20);
-  server.answer = Answer::kHoldHalf;
-  const auto document = New(server.url()).value().HtmlToPdf(kDocument);
-  ASSERT_TRUE(document) << document.error().message;
-  std::vector<char> first(1000);
-  ASSERT_EQ((*document)->Read(first).value(), first.size());
-  ASSERT_TRUE(server.Release()) << "the conversion waited for the whole body";
-  const Drained rest = Drain(**document);
-  EXPECT_EQ(rest.error, std::nullopt);
-  EXPECT_TRUE(std::string(first.begin(), first.end()) + rest.bytes == server.pdf);
+  server.pdf = Noise(3 << 20);
+  Requests requests = Quick();
+  requests.Limits.MaxBody = 2 << 20;
+  requests.Limits.MaxBodyName = "limits.maxPdf";
+  const auto document = New(server.url(), requests).value().HtmlToPdf(kDocument);
+  ASSERT_FALSE(document);
+  EXPECT_EQ(document.error().message, "request sending failed: POST " + server.url() +
+                                          "/forms/chromium/convert/html: the answer is larger "
+                                          "than 2MB (limits.maxPdf)");
+  EXPECT_EQ(server.received().size(), 1u);
 }
 
 TEST(PdfTest, FailsBeforeAnAnswer) {
@@ -348,7 +371,7 @@ TEST(PdfTest, FailsBeforeAnAnswer) {
            "/forms/chromium/convert/html: unsupported protocol scheme \"localhost\""},
   };
   for (const Case& c : cases) {
-    const auto document = New(c.hostname).value().HtmlToPdf(c.html);
+    const auto document = New(c.hostname, Quick()).value().HtmlToPdf(c.html);
     ASSERT_FALSE(document) << c.name;
     EXPECT_THAT(document.error().message, StartsWith(c.error)) << c.name;
     EXPECT_THAT(document.error().message, ::testing::Not(HasSubstr("hunter2"))) << c.name;

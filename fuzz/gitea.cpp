@@ -23,6 +23,7 @@ std::string Written(const Issues& issues) {
         {"number", issue->Index}, {"title", issue->Title}, {"body", issue->Body}};
     entry["closed_at"] = issue->Closed ? nlohmann::json(platform::FormatRFC3339(*issue->Closed))
                                        : nlohmann::json(nullptr);
+    if (issue->ID) entry["id"] = *issue->ID;
     entry["repository"] = issue->Repository ? nlohmann::json{{"name", issue->Repository->Name}}
                                             : nlohmann::json(nullptr);
     list.push_back(std::move(entry));

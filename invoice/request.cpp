@@ -3,9 +3,13 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <set>
 
+#include "platform/ascii.hpp"
 #include "platform/jsonbind.hpp"
 #include "platform/jsonwrite.hpp"
+#include "platform/quote.hpp"
+#include "platform/text.hpp"
 
 namespace invoice {
 
@@ -37,21 +41,53 @@ constexpr std::array<JsonMember<Request>, 6> kRequestMembers{{
     {"HourlyRate", ReadMember<&Request::HourlyRate>},
 }};
 
+// The entry's owner and name, trimmed; none when it does not split in two.
+std::optional<Repo> Split(std::string_view entry) {
+  entry = platform::TrimSpace(entry);
+  const auto slash = entry.find('/');
+  if (slash == entry.npos || entry.find('/', slash + 1) != entry.npos) return std::nullopt;
+  return Repo{.Owner = std::string(platform::TrimSpace(entry.substr(0, slash))),
+              .Name = std::string(platform::TrimSpace(entry.substr(slash + 1)))};
+}
+
+// What tells two entries for one repository apart from others.
+std::string Key(const Repo& repo) {
+  std::string key = repo.Owner + "/" + repo.Name;
+  for (char& c : key) c = platform::ToLower(c);
+  return key;
+}
+
 }  // namespace
 
 platform::Result<std::vector<Repo>> Request::GetRepos() const {
   std::vector<Repo> repos;
-  repos.reserve(Repos.size());
+  std::set<std::string> seen;
   for (size_t i = 0; i < Repos.size(); ++i) {
     const std::string& entry = Repos[i];
-    const auto slash = entry.find('/');
-    if (slash == std::string::npos || entry.find('/', slash + 1) != std::string::npos) {
+    const auto repo = Split(entry);
+    if (!repo) {
       return platform::fail(
           fmt::format("cannot read body: repo with index {} does not split into 2 parts", i));
     }
-    repos.push_back({.Owner = entry.substr(0, slash), .Name = entry.substr(slash + 1)});
+    for (const auto& [part, role] : {std::pair{&repo->Owner, "owner"}, {&repo->Name, "name"}}) {
+      if (*part == "." || *part == "..") {
+        return platform::fail(fmt::format(
+            "cannot read body: repo with index {} ({}) has {} as its {}: give owner/name", i,
+            platform::Quote(entry), platform::Quote(*part), role));
+      }
+    }
+    if (seen.insert(Key(*repo)).second) repos.push_back(*repo);
   }
   return repos;
+}
+
+std::optional<std::string> RepeatedRepo(const std::vector<std::string>& entries) {
+  std::set<std::string> seen;
+  for (const std::string& entry : entries) {
+    const auto repo = Split(entry);
+    if (repo && !seen.insert(Key(*repo)).second) return entry;
+  }
+  return std::nullopt;
 }
 
 std::string ToJSON(const Request& r) {

@@ -28,10 +28,17 @@ struct Request {
   platform::Duration DurationThreshold{0};
   double HourlyRate = 0;
 
-  // The repository pairs of Repos, in order; fails on an entry that does
-  // not split into exactly two parts at its slashes.
+  // The repository pairs of Repos, in order, each entry and part trimmed of
+  // blanks and taken once: a later entry that names the same repository
+  // without regard to letter case (as the tracker compares names) is
+  // dropped. Fails on an entry that does not split into exactly two parts at
+  // its slashes, and on "." or ".." as owner or name.
   platform::Result<std::vector<Repo>> GetRepos() const;
 };
+
+// The first entry that names a repository an earlier one names already, by
+// the rule of GetRepos; none when each is named once.
+std::optional<std::string> RepeatedRepo(const std::vector<std::string>& entries);
 
 // One line of compact JSON and a line end; empty when the request has no
 // JSON form (a rate that is not a finite number).

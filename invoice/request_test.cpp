@@ -170,7 +170,17 @@ TEST(RequestFileTest, GetRepos) {
   const Case cases[] = {
       {{"acme/website"}, {{"acme", "website"}}, ""},
       {{"acme/"}, {{"acme", ""}}, ""},
-      {{"/x", " a / b "}, {{"", "x"}, {" a ", " b "}}, ""},
+      {{"/x", " a / b "}, {{"", "x"}, {"a", "b"}}, ""},
+      {{"acme/website", "acme/website", "acme/shop", " ACME/Website\t", "Acme/Shop"},
+       {{"acme", "website"}, {"acme", "shop"}},
+       ""},
+      {{"acme/..", "x/y"},
+       {},
+       "cannot read body: repo with index 0 (\"acme/..\") has \"..\" as its name: give owner/name"},
+      {{"x/y", " . /site"},
+       {},
+       "cannot read body: repo with index 1 (\" . /site\") has \".\" as its owner: give "
+       "owner/name"},
       {{}, {}, ""},
       {{"acme/web/site"}, {}, "cannot read body: repo with index 0 does not split into 2 parts"},
       {{"acme"}, {}, "cannot read body: repo with index 0 does not split into 2 parts"},
@@ -188,6 +198,8 @@ TEST(RequestFileTest, GetRepos) {
       EXPECT_EQ(pairs.error().message, c.error);
     }
   }
+  EXPECT_EQ(RepeatedRepo({"acme/website", "acme/shop"}), std::nullopt);
+  EXPECT_EQ(RepeatedRepo({"acme/website", "acme/shop", " Acme/WEBSITE"}), " Acme/WEBSITE");
 }
 
 }  // namespace

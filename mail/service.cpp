@@ -46,6 +46,14 @@ Service Service::New(SMTPServer server, std::string from, std::function<Stamp()>
   return Service(std::move(server), std::move(from), std::move(stamps));
 }
 
+Service Service::New(SMTPServer server, std::string from, Waits waits,
+                     platform::RetryPolicy retry) {
+  Service service = New(std::move(server), std::move(from));
+  service.waits_ = std::move(waits);
+  service.retry_ = std::move(retry);
+  return service;
+}
+
 platform::Result<void> Service::Send(const Mail& mail) const {
   const std::vector<File> files = HB_TRY(ReadAttachments(mail.Attachments));
 
@@ -61,7 +69,10 @@ platform::Result<void> Service::Send(const Mail& mail) const {
   const mail::MailAddress sender = HB_TRY(mail::ParseMailAddress(from_));
 
   const std::string message = Compose(from_, mail, files, stamps_());
-  return SendMail(server_, sender.Address, recipients, message);
+  const std::string where = fmt::format("smtps://{}:{}", server_.Host, server_.Port);
+  return platform::Retry(
+      retry_, where, waits_.End.value_or(platform::Steady::time_point::max()),
+      [&] { return TryMail(server_, sender.Address, recipients, message, waits_); });
 }
 
 }  // namespace mail

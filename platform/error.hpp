@@ -10,6 +10,9 @@ namespace platform {
 // The error of an operation: a text meant for the person running the tool.
 struct Error {
   std::string message;
+  // A time limit ran out, or a transient fault outlasted its retries: the same
+  // run may succeed later.
+  bool gaveUp = false;
 
   friend bool operator==(const Error&, const Error&) = default;
 };
@@ -21,12 +24,17 @@ inline std::unexpected<Error> fail(std::string message) {
   return std::unexpected(Error{std::move(message)});
 }
 
+// The failure of an operation that gave up waiting or retrying.
+inline std::unexpected<Error> gaveUp(std::string message) {
+  return std::unexpected(Error{std::move(message), true});
+}
+
 // The error with a prefix, written "prefix: cause".
 inline std::unexpected<Error> wrap(std::string_view prefix, const Error& cause) {
   std::string text(prefix);
   text += ": ";
   text += cause.message;
-  return std::unexpected(Error{std::move(text)});
+  return std::unexpected(Error{std::move(text), cause.gaveUp});
 }
 
 }  // namespace platform

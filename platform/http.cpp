@@ -1,13 +1,18 @@
 #include "platform/http.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <ctime>
+#include <tuple>
 
 #include "platform/ascii.hpp"
+#include "platform/bytesize.hpp"
+#include "platform/duration.hpp"
 #include "platform/quote.hpp"
 #include "platform/text.hpp"
 #include "platform/tls.hpp"
@@ -77,6 +82,57 @@ bool ValidMethod(std::string_view method) {
          std::ranges::all_of(method, [](char c) { return IsAlnum(c) || c == '-' || c == '_'; });
 }
 
+// The scheme, host and port of a URL, as a redirect must keep them; empty
+// texts for one that does not parse.
+std::tuple<std::string, std::string, std::string> Origin(CURLU* url) {
+  std::tuple<std::string, std::string, std::string> origin;
+  const std::pair<CURLUPart, std::string*> parts[] = {{CURLUPART_SCHEME, &std::get<0>(origin)},
+                                                      {CURLUPART_HOST, &std::get<1>(origin)},
+                                                      {CURLUPART_PORT, &std::get<2>(origin)}};
+  for (const auto& [part, text] : parts) {
+    char* value = nullptr;
+    if (curl_url_get(url, part, &value, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      *text = value;
+      std::ranges::transform(*text, text->begin(), ToLower);
+      curl_free(value);
+    }
+  }
+  return origin;
+}
+
+// The absolute URL that location, read against base, names; empty when either
+// does not parse.
+std::string Resolve(const char* base, std::string_view location) {
+  CURLU* url = curl_url();
+  if (url == nullptr) return {};
+  std::string resolved;
+  char* text = nullptr;
+  if (curl_url_set(url, CURLUPART_URL, base, 0) == CURLUE_OK &&
+      curl_url_set(url, CURLUPART_URL, std::string(location).c_str(), 0) == CURLUE_OK &&
+      curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+    resolved = text;
+    curl_free(text);
+  }
+  curl_url_cleanup(url);
+  return resolved;
+}
+
+bool SameOrigin(const std::string& a, const std::string& b) {
+  CURLU* x = curl_url();
+  CURLU* y = curl_url();
+  bool same = x != nullptr && y != nullptr &&
+              curl_url_set(x, CURLUPART_URL, a.c_str(), 0) == CURLUE_OK &&
+              curl_url_set(y, CURLUPART_URL, b.c_str(), 0) == CURLUE_OK && Origin(x) == Origin(y);
+  curl_url_cleanup(x);
+  curl_url_cleanup(y);
+  return same;
+}
+
+std::string Limit(const TimeLimit& limit) {
+  return limit.Name.empty() ? FormatDuration(limit.Length)
+                            : fmt::format("{} ({})", FormatDuration(limit.Length), limit.Name);
+}
+
 Result<void> SetUp(CURLcode code) {
   if (code != CURLE_OK) return fail(fmt::format("HTTP set-up: {}", curl_easy_strerror(code)));
   return {};
@@ -98,6 +154,10 @@ class Transfer final : public Reader {
 
   Result<size_t> Read(std::span<char> buffer) override;
 
+  // Whether the transfer failed in a way that another try may cure: no
+  // connection, or one that broke off.
+  bool Transient() const;
+
  private:
   Transfer() = default;
   Result<void> setUp();
@@ -105,6 +165,10 @@ class Transfer final : public Reader {
   template <class Done>
   Result<void> driveUntil(Done done);
   Error failure(CURLcode code) const;
+  // Ends the transfer at a bound, with the reason.
+  void giveUp(std::string reason);
+  // Counts bytes that arrived for the idle bound.
+  void arrived(size_t bytes, bool body);
 
   static size_t OnBody(char* data, size_t size, size_t count, void* user);
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
@@ -137,6 +201,15 @@ class Transfer final : public Reader {
 
   std::string pending_;  // body bytes not read yet, from offset_
   size_t offset_ = 0;
+
+  Steady::time_point end_ = Steady::time_point::max();
+  std::string endReason_;
+  Steady::time_point window_{};  // the idle bound's window began
+  size_t windowBytes_ = 0;
+  bool flowing_ = false;  // body bytes have come
+  size_t bodyBytes_ = 0;  // of the answer whose headers came last
+  bool tooLarge_ = false;
+  std::optional<std::string> refused_;  // a redirect not followed
 };
 
 Result<std::unique_ptr<Transfer>> Transfer::Start(HttpRequest request) {
@@ -235,7 +308,62 @@ Result<void> Transfer::setUp() {
     return fail(fmt::format("HTTP set-up: {}", curl_multi_strerror(code)));
   }
   added_ = true;
+
+  const HttpLimits& limits = request.Limits;
+  const Steady::time_point now = Steady::now();
+  window_ = now;
+  if (limits.Total.Length > Duration::zero()) {
+    end_ = limits.Started.value_or(now) + limits.Total.Length;
+    endReason_ = "no complete answer within " + Limit(limits.Total);
+  }
+  if (limits.End && *limits.End < end_) {
+    end_ = *limits.End;
+    endReason_ = "the time limit of " + Limit(limits.EndLimit) + " ran out";
+  }
+  if (limits.Connect.Length > Duration::zero()) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limits.Connect.Length);
+    HB_TRY(
+        SetUp(curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ms.count()))));
+  }
   return {};
+}
+
+void Transfer::giveUp(std::string reason) {
+  const char* method = nullptr;
+  curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_METHOD, &method);
+  broken_ = Error{
+      fmt::format("{} {}: {}", method != nullptr ? method : "request", RedactURL(url_), reason),
+      true};
+}
+
+void Transfer::arrived(size_t bytes, bool body) {
+  const Steady::time_point now = Steady::now();
+  if (body && !flowing_) {
+    flowing_ = true;
+    window_ = now;
+    windowBytes_ = 0;
+  }
+  windowBytes_ += bytes;
+  if (windowBytes_ >= HttpLimits::kIdleBytes) {
+    window_ = now;
+    windowBytes_ = 0;
+  }
+}
+
+bool Transfer::Transient() const {
+  if (broken_ || tooLarge_ || refused_) return false;
+  switch (result_) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return true;
+    default:
+      return false;
+  }
 }
 
 Transfer::~Transfer() {
@@ -249,8 +377,19 @@ Transfer::~Transfer() {
 
 template <class Done>
 Result<void> Transfer::driveUntil(Done done) {
+  const HttpLimits& limits = request_.Limits;
   while (!done()) {
     if (broken_) return std::unexpected(*broken_);
+    const Steady::time_point now = Steady::now();
+    if (now >= end_) {
+      giveUp(endReason_);
+      continue;
+    }
+    if (limits.Idle.Length > Duration::zero() && flowing_ && now - window_ >= limits.Idle.Length) {
+      giveUp(fmt::format("fewer than {} bytes came in {}", HttpLimits::kIdleBytes,
+                         Limit(limits.Idle)));
+      continue;
+    }
     int running = 0;
     CURLMcode code = curl_multi_perform(multi_, &running);
     int queued = 0;
@@ -261,7 +400,9 @@ Result<void> Transfer::driveUntil(Done done) {
       }
     }
     if (code == CURLM_OK && !done() && !done_) {
-      code = curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - now);
+      const int wait = static_cast<int>(std::clamp<int64_t>(left.count() + 1, 1, 200));
+      code = curl_multi_poll(multi_, nullptr, 0, wait, nullptr);
     }
     if (code != CURLM_OK) {
       broken_ = Error{fmt::format("{}: {}", RedactURL(url_), curl_multi_strerror(code))};
@@ -274,8 +415,18 @@ Result<void> Transfer::driveUntil(Done done) {
 Error Transfer::failure(CURLcode code) const {
   const char* method = nullptr;
   curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_METHOD, &method);
-  return Error{fmt::format("{} {}: {}", method != nullptr ? method : "request", RedactURL(url_),
-                           *detail_ != '\0' ? detail_ : curl_easy_strerror(code))};
+  const std::string what =
+      fmt::format("{} {}", method != nullptr ? method : "request", RedactURL(url_));
+  const HttpLimits& limits = request_.Limits;
+  if (refused_) return Error{fmt::format("{}: {}", what, *refused_)};
+  if (tooLarge_) {
+    return Error{fmt::format("{}: the answer is larger than {}{}", what, FormatSize(limits.MaxBody),
+                             limits.MaxBodyName.empty() ? "" : " (" + limits.MaxBodyName + ")")};
+  }
+  if (code == CURLE_OPERATION_TIMEDOUT && limits.Connect.Length > Duration::zero()) {
+    return Error{fmt::format("{}: no connection within {}", what, Limit(limits.Connect)), true};
+  }
+  return Error{fmt::format("{}: {}", what, *detail_ != '\0' ? detail_ : curl_easy_strerror(code))};
 }
 
 Result<HttpHead> Transfer::AwaitHead() {
@@ -326,8 +477,17 @@ int Transfer::OnPartSeek(void* source, curl_off_t offset, int origin) {
 }
 
 size_t Transfer::OnBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->pending_.append(data, size * count);
-  return size * count;
+  auto& t = *static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  t.bodyBytes_ += n;
+  const size_t bound = t.request_.Limits.MaxBody;
+  if (bound != 0 && t.bodyBytes_ > bound) {
+    t.tooLarge_ = true;
+    return 0;  // ends the transfer with a write error
+  }
+  t.arrived(n, true);
+  t.pending_.append(data, n);
+  return n;
 }
 
 // Called once per header line. A status line starts a new answer, so that only
@@ -335,16 +495,31 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* user) {
 size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
+  t.arrived(line.size(), false);
   if (line.starts_with("HTTP/")) {
     t.head_.Headers.clear();
     t.pending_.clear();
+    t.bodyBytes_ = 0;
     const size_t blank = line.find(' ');
     t.head_.StatusLine = blank == line.npos ? "" : TrimSpace(line.substr(blank + 1));
     const std::string_view status = t.head_.StatusLine;
     t.status_ = 0;
     std::from_chars(status.data(), status.data() + status.size(), t.status_);
   } else if (TrimSpace(line).empty()) {
-    if (t.status_ >= 200 && !(Followed(t.status_) && t.head_.Header("Location"))) t.final_ = true;
+    const auto location = t.head_.Header("Location");
+    if (Followed(t.status_) && location) {
+      // Another server would get the request's credentials, and answer in place of this one.
+      const char* current = nullptr;
+      curl_easy_getinfo(t.easy_, CURLINFO_EFFECTIVE_URL, &current);
+      const std::string from = current != nullptr ? current : t.url_;
+      const std::string to = Resolve(from.c_str(), *location);
+      if (!SameOrigin(from, to)) {
+        t.refused_ = fmt::format("redirected to {}, not followed: it is not on {}",
+                                 RedactURL(to.empty() ? *location : to), RedactURL(from));
+        return 0;
+      }
+    }
+    if (t.status_ >= 200 && !(Followed(t.status_) && location)) t.final_ = true;
   } else if (const size_t colon = line.find(':'); colon != line.npos) {
     t.head_.Headers.emplace_back(TrimSpace(line.substr(0, colon)),
                                  TrimSpace(line.substr(colon + 1)));
@@ -374,6 +549,21 @@ Result<void> CheckURL(std::string_view url) {
   return {};
 }
 
+bool InTheClear(std::string_view url) {
+  if (!EqualFoldASCII(SchemeOf(url), "http")) return false;
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) return true;
+  std::string host;
+  if (curl_url_set(parsed, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {
+    host = std::get<1>(Origin(parsed));
+  }
+  curl_url_cleanup(parsed);
+  in_addr v4{};
+  const bool loopback4 =
+      inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
+  return !(host == "localhost" || host.ends_with(".localhost") || loopback4 || host == "[::1]");
+}
+
 Result<HttpStream> Open(const HttpRequest& request) { return Open(HttpRequest(request)); }
 
 Result<HttpStream> Open(HttpRequest&& request) {
@@ -382,6 +572,75 @@ Result<HttpStream> Open(HttpRequest&& request) {
   static_cast<HttpHead&>(stream) = HB_TRY(transfer->AwaitHead());
   stream.Body = std::move(transfer);
   return stream;
+}
+
+namespace {
+
+bool Overloaded(long status) {
+  return status == 429 || status == 502 || status == 503 || status == 504;
+}
+
+// Retry-After as seconds or as an HTTP date; nothing when it is neither.
+std::optional<Duration> RetryAfter(const HttpHead& head) {
+  const auto value = head.Header("Retry-After");
+  if (!value) return std::nullopt;
+  int64_t seconds = 0;
+  const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), seconds);
+  if (ec != std::errc{} || end != value->data() + value->size()) {
+    const time_t at = curl_getdate(std::string(*value).c_str(), nullptr);
+    if (at < 0) return std::nullopt;
+    seconds = static_cast<int64_t>(at - std::time(nullptr));
+  }
+  return std::chrono::seconds(std::clamp<int64_t>(seconds, 0, 24 * 3600));
+}
+
+// The failure without the request that the give-up message names already.
+std::string WithoutRequest(const Error& error, std::string_view what) {
+  std::string_view text = error.message;
+  if (text.starts_with(what) && text.substr(what.size()).starts_with(": ")) {
+    text.remove_prefix(what.size() + 2);
+  }
+  return std::string(text);
+}
+
+Attempt SendOnce(const HttpRequest& request, std::string_view what, HttpResponse& out) {
+  auto started = Transfer::Start(request);
+  if (!started) return {.result = std::unexpected(started.error())};
+  Transfer& transfer = **started;
+  const auto failed = [&](const Error& error) {
+    return Attempt{.result = std::unexpected(error),
+                   .transient = transfer.Transient(),
+                   .reason = WithoutRequest(error, what)};
+  };
+  auto head = transfer.AwaitHead();
+  if (!head) return failed(head.error());
+  if (Overloaded(head->Status)) {
+    return {.result = fail(fmt::format("{}: {}", what, head->StatusLine)),
+            .transient = true,
+            .retryAfter = RetryAfter(*head),
+            .reason = head->StatusLine};
+  }
+  auto body = ReadAll(transfer);
+  if (!body) return failed(body.error());
+  static_cast<HttpHead&>(out) = std::move(*head);
+  out.Body = std::move(*body);
+  return {.result = {}};
+}
+
+}  // namespace
+
+Result<HttpResponse> SendRetrying(const HttpRequest& request, const RetryPolicy& policy) {
+  HttpRequest each = request;
+  const Steady::time_point start = Steady::now();
+  HttpLimits& limits = each.Limits;
+  if (!limits.Started) limits.Started = start;
+  Steady::time_point end = Steady::time_point::max();
+  if (limits.Total.Length > Duration::zero()) end = *limits.Started + limits.Total.Length;
+  if (limits.End) end = std::min(end, *limits.End);
+  const std::string what = fmt::format("{} {}", each.Method, RedactURL(each.URL));
+  HttpResponse response;
+  HB_TRY(Retry(policy, what, end, [&] { return SendOnce(each, what, response); }));
+  return response;
 }
 
 Result<HttpResponse> Send(const HttpRequest& request) {

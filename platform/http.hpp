@@ -9,6 +9,7 @@
 
 #include "platform/error.hpp"
 #include "platform/reader.hpp"
+#include "platform/retry.hpp"
 
 namespace platform {
 
@@ -21,15 +22,40 @@ struct FormPart {
   std::string Data{};
 };
 
-// An HTTP request over http or https. Redirects are followed; the path is sent
-// exactly as written (no "." or ".." resolution); TCP keep-alive is on and no
-// overall time limit is set.
+// A time limit and the setting that sets it, which messages name.
+struct TimeLimit {
+  Duration Length{0};  // zero: no limit
+  std::string Name{};  // "limits.request"
+};
+
+// The bounds of one exchange. Every failure at a bound is marked gaveUp and
+// says which bound it was: "no complete answer within 1m0s (limits.request)".
+struct HttpLimits {
+  static constexpr size_t kIdleBytes = 1024;
+
+  TimeLimit Connect{};  // to have the connection, TLS included
+  // Once the answer's body flows, fewer than kIdleBytes arriving in this long
+  // ends the exchange. The wait for its first byte is bounded by Total alone.
+  TimeLimit Idle{};
+  TimeLimit Total{};                            // the whole exchange, from Started
+  std::optional<Steady::time_point> Started{};  // unset: when the exchange starts
+  // A later end that is not this request's own, such as the whole run's.
+  std::optional<Steady::time_point> End{};
+  TimeLimit EndLimit{};  // what End is, for messages
+  size_t MaxBody = 0;    // the answer's body at most; zero: no bound
+  std::string MaxBodyName{};
+};
+
+// An HTTP request over http or https. Redirects on the same scheme, host and
+// port are followed, others refused; the path is sent exactly as written (no
+// "." or ".." resolution); TCP keep-alive is on.
 struct HttpRequest {
   std::string Method = "GET";
   std::string URL{};
   std::vector<std::string> Headers{};  // "Name: value"; line breaks are refused
   std::string Body{};                  // sent when not empty and Form is empty
   std::vector<FormPart> Form{};        // not empty: sent as multipart/form-data, in order
+  HttpLimits Limits{};
 };
 
 // The status and header lines of the final answer (after redirects).
@@ -54,6 +80,10 @@ struct HttpStream : HttpHead {
   std::unique_ptr<Reader> Body;
 };
 
+// Whether url is plain http to a host other than the loopback (localhost,
+// 127.0.0.0/8, ::1), where what is sent can be read on the way.
+bool InTheClear(std::string_view url);
+
 // Checks that url parses as a URL; the error shows it redacted.
 Result<void> CheckURL(std::string_view url);
 
@@ -66,5 +96,12 @@ Result<HttpResponse> Send(const HttpRequest& request);
 // transfer holds the request; handing it over saves a copy of its body.
 Result<HttpStream> Open(const HttpRequest& request);
 Result<HttpStream> Open(HttpRequest&& request);
+
+// Sends the request, which must be idempotent, like Send, and tries again on a
+// failed or broken connection and on the answers 429, 502, 503 and 504, after
+// the policy's waits or the answer's Retry-After, as long as the limits'
+// Total and End leave time. Giving up reads "GET URL: gave up after 4 tries
+// and 21 s: 503 Service Unavailable" and is marked gaveUp.
+Result<HttpResponse> SendRetrying(const HttpRequest& request, const RetryPolicy& policy);
 
 }  // namespace platform

@@ -23,6 +23,21 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
+TEST(HttpTest, TellsWhatGoesInTheClearBeyondThisMachine) {
+  struct Case {
+    const char* url;
+    bool clear;
+  };
+  const Case cases[] = {
+      {"http://gitea.example.ch", true},   {"HTTP://10.0.0.7:3000/git", true},
+      {"https://gitea.example.ch", false}, {"http://localhost:3000", false},
+      {"http://127.0.0.1:3000", false},    {"http://127.8.9.10", false},
+      {"http://[::1]:3000", false},        {"http://LOCALHOST", false},
+      {"http://tracker.localhost", false}, {"http://127.0.0.1.example.ch", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InTheClear(c.url), c.clear) << c.url;
+}
+
 TEST(HttpTest, KeepsTheFinalAnswerOfARedirectChain) {
   httplib::Server server;
   server.Get("/old",

@@ -39,6 +39,8 @@ Logger::Logger(LogOutput output, Clock clock)
 
 void Logger::Info(std::string_view msg) { log("INFO", msg); }
 
+void Logger::Warn(std::string_view msg) { log("WARN", msg); }
+
 void Logger::Error(std::string_view msg) { log("ERROR", msg); }
 
 void Logger::log(std::string_view level, std::string_view msg) {

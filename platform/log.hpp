@@ -20,12 +20,13 @@ void WriteStandardOutput(std::string_view line);
 void WriteStandardError(std::string_view line);
 
 // A structured logger: one line per event, "time=<RFC 3339 with milliseconds>
-// level=<INFO|ERROR> msg=<message>", safe to share between threads.
+// level=<INFO|WARN|ERROR> msg=<message>", safe to share between threads.
 class Logger {
  public:
   explicit Logger(LogOutput output = WriteStandardOutput, Clock clock = Now);
 
   void Info(std::string_view msg);
+  void Warn(std::string_view msg);
   void Error(std::string_view msg);
 
  private:

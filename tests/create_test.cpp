@@ -149,7 +149,7 @@ TEST(CreateTest, FailuresAfterSetUpDeliverNothing) {
     std::vector<std::string> words;
     int status;
     std::string err;  // a regular expression of standard error
-    bool fileLeft;    // out.pdf exists afterwards, as far as it was written
+    bool fileLeft;    // out.pdf exists afterwards
   };
   const std::string badRepos =
       "could not get repos: cannot read body: repo with index 1 does not split into 2 parts\n";
@@ -184,18 +184,26 @@ TEST(CreateTest, FailuresAfterSetUpDeliverNothing) {
       {"conversion answers 503",
        [](World& w) { w.converter.breakage = standins::Breakage::Status503; },
        {"-o", "out.pdf", "request.json"},
-       1,
-       logLine("ERROR",
-               "Error while generating invoice: resulting file could not be generated: "
-               R"(503, the server answered \\"Service Unavailable\\")"),
+       5,
+       retries() + logLine("ERROR",
+                           "Error while generating invoice: request sending failed: "
+                           "POST .+: gave up after 2 tries and .+: 503 Service "
+                           "Unavailable; the wait .+"),
        false},
       {"conversion answers 503, to standard output",
        [](World& w) { w.converter.breakage = standins::Breakage::Status503; },
        {"request.json"},
+       5,
+       retries() + logLine("ERROR",
+                           "Error while generating invoice: request sending failed: "
+                           "POST .+: gave up after .+: 503 Service Unavailable.*"),
+       false},
+      {"conversion answers 400",
+       [](World& w) { w.config["pdf"]["hostname"] = w.tracker.url(); },
+       {"-o", "out.pdf", "request.json"},
        1,
        logLine("ERROR",
-               "Error while generating invoice: resulting file could not be generated: "
-               R"(503, the server answered \\"Service Unavailable\\")"),
+               "Error while generating invoice: resulting file could not be generated: 404.*"),
        false},
       {"conversion server gone",
        [](World& w) {
@@ -203,8 +211,10 @@ TEST(CreateTest, FailuresAfterSetUpDeliverNothing) {
              "http://127.0.0.1:" + std::to_string(testing_support::ClosedLoopbackPort());
        },
        {"-o", "out.pdf", "request.json"},
-       1,
-       logLine("ERROR", "Error while generating invoice: request sending failed: .+"),
+       5,
+       retries() + logLine("ERROR",
+                           "Error while generating invoice: request sending failed: "
+                           "POST .+: gave up after 2 tries .+"),
        false},
       {"output folder missing",
        [](World&) {},
@@ -221,12 +231,15 @@ TEST(CreateTest, FailuresAfterSetUpDeliverNothing) {
       {"conversion breaks off after the headers",
        [](World& w) { w.converter.breakage = standins::Breakage::AfterHeaders; },
        {"-o", "out.pdf", "request.json"},
-       1,
-       logLine("ERROR", "Error while writing to output file: .+"),
-       true},
+       5,
+       retries() + logLine("ERROR",
+                           "Error while generating invoice: request sending failed: "
+                           "POST .+: gave up after .+: transfer closed .+"),
+       false},
   };
   for (const auto& c : cases) {
     World world;
+    world.config["limits"] = quickLimits();
     c.arrange(world);
     const Outcome outcome = world.create(c.words);
     EXPECT_EQ(outcome.status, c.status) << c.name;
@@ -347,12 +360,15 @@ TEST(CreateTest, StandardOutputFailuresAreFatal) {
     EXPECT_PRED2(matches, full.err, fatal);
   }
   {
+    // Nothing goes out before the whole PDF is in.
     World world;
+    world.config["limits"] = quickLimits();
     world.converter.breakage = standins::Breakage::MidBody;
     const Outcome cut = world.create({"request.json"});
-    EXPECT_EQ(cut.status, 1);
-    EXPECT_PRED2(matches, cut.err, fatal);
-    EXPECT_LT(cut.out.size(), world.converter.pdf->size());
+    EXPECT_EQ(cut.status, 5);
+    EXPECT_PRED2(matches, cut.err,
+                 retries() + logLine("ERROR", "Error while generating invoice: .+"));
+    EXPECT_EQ(cut.out, "");
   }
   {
     World world;
@@ -506,12 +522,14 @@ TEST(CreateTest, MailFailuresSendNothing) {
     std::function<void(Options&)> server;
     std::function<void(MailWorld&)> arrange;
     std::string msg;
+    int status = 1;
   };
   const Case cases[] = {
       {"conversion breaks off in the middle",
        {},
        [](MailWorld& w) { w.converter.breakage = standins::Breakage::MidBody; },
-       "Error while sending mail: .*invoice\\.pdf.*transfer closed.*"},
+       "Error while generating invoice: request sending failed: .*transfer closed.*",
+       5},
       {"recipient rejected", [](Options& o) { o.reject_rcpt = {"buchhaltung@beispiel.ch"}; },
        [](MailWorld&) {}, "Error while sending mail: .*550.*"},
       {"no mail address",
@@ -529,10 +547,12 @@ TEST(CreateTest, MailFailuresSendNothing) {
   };
   for (const auto& c : cases) {
     MailWorld world(c.server);
+    world.config["limits"] = quickLimits();
     c.arrange(world);
     const Outcome outcome = world.create({"-email", "request.json"}, world.trusting);
-    EXPECT_EQ(outcome.status, 1) << c.name;
-    EXPECT_PRED2(matches, outcome.err, logLine("ERROR", c.msg)) << c.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_PRED2(matches, outcome.err, retries() + logLine("ERROR", c.msg))
+        << c.name << ": " << outcome.err;
     EXPECT_EQ(outcome.out, "") << c.name;
     EXPECT_TRUE(world.smtp.Events("message").empty()) << c.name;
   }

@@ -19,35 +19,13 @@ using standins::Fault;
 using testing_support::ReadFile;
 using testing_support::SmtpOptions;
 
-enum class Delivery { File, StandardOutput, Mail };
-
-std::vector<std::string> Words(Delivery delivery) {
-  switch (delivery) {
-    case Delivery::File:
-      return {"-o", "out.pdf", "request.json"};
-    case Delivery::StandardOutput:
-      return {"request.json"};
-    case Delivery::Mail:
-      return {"-email", "request.json"};
-  }
-  return {};
-}
-
-// Whether part is a proper beginning of whole: bytes delivered in part.
-bool CutShort(const std::string& part, const std::string& whole) {
-  return part.size() < whole.size() && whole.starts_with(part);
-}
-
 TEST(FaultsTest, FailuresDeliverNothingIncomplete) {
   struct Case {
     const char* name;
     std::function<void(MailWorld&)> arrange;
-    Delivery delivery;
+    Channel delivery;
     int status;
     std::string msg;  // a regular expression of the message
-    // The PDF went out in part: the message is then the fatal line on
-    // standard error when the delivery is standard output, which holds the part.
-    bool cut = false;
     std::function<void(SmtpOptions&)> server = {};
     bool skipAsRoot = false;
   };
@@ -62,18 +40,18 @@ TEST(FaultsTest, FailuresDeliverNothingIncomplete) {
                                  "http://127\\.0\\.0\\.1:[0-9]+/api/v1/repos/acme/website/"
                                  "issues\\?[^ ]*&page=2&[^ ]*: ";
   const std::string closed = "transfer closed with [0-9]+ bytes remaining to read";
-  const std::string converted =
-      "POST http://127\\.0\\.0\\.1:[0-9]+/forms/chromium/convert/html: " + closed;
+  // A connection that breaks is tried again, until the short limits of the cases run out.
+  const std::string gaveUp = "gave up after 2 tries and [0-9.]+ s: ";
+  const std::string outlasted =
+      "; the wait of [0-9.]+ s before another try would pass the time limit";
+  const std::string converted = generating +
+                                "request sending failed: POST "
+                                "http://127\\.0\\.0\\.1:[0-9]+/forms/chromium/convert/html: " +
+                                gaveUp;
   const std::string mailing = "Error while sending mail: ";
-  const auto listed = [](Fault fault) {
-    return [fault](MailWorld& w) { w.tracker.listing_fault = fault; };
-  };
-  const auto version = [](Fault fault) {
-    return [fault](MailWorld& w) { w.tracker.version_fault = fault; };
-  };
-  const auto conversion = [](Breakage breakage) {
-    return [breakage](MailWorld& w) { w.converter.breakage = breakage; };
-  };
+  const std::string maybeDelivered =
+      ".+; the mail may have been delivered: check with the recipient or in the sent mail before "
+      "sending it again";
   const auto smtp = [](bool SmtpOptions::*option) {
     return [option](SmtpOptions& o) { o.*option = true; };
   };
@@ -89,72 +67,62 @@ TEST(FaultsTest, FailuresDeliverNothingIncomplete) {
     w.config = nullptr;  // written already
   };
   const Case cases[] = {
-      {"version answered with 500", version(Fault::Status500), Delivery::File, 2,
+      {"version answered with 500", versionFault(Fault::Status500), Channel::File, 2,
        tracker + "500 Internal Server Error"},
-      {"version answer malformed", version(Fault::MalformedJSON), Delivery::File, 2,
+      {"version answer malformed", versionFault(Fault::MalformedJSON), Channel::File, 2,
        tracker + "unreadable answer: invalid JSON: .+"},
-      {"version answer breaks off", version(Fault::BreakMidPage), Delivery::File, 2,
-       tracker + closed},
-      {"version a number", version(Fault::NumberForText), Delivery::File, 2,
+      {"version answer breaks off", versionFault(Fault::BreakMidPage), Channel::File, 5,
+       tracker + gaveUp + closed + outlasted},
+      {"version a number", versionFault(Fault::NumberForText), Channel::File, 2,
        tracker + "unreadable answer: version holds a number where a string belongs"},
-      {"listing answered with 500", listed(Fault::Status500), Delivery::File, 1,
+      {"listing answered with 500", listingFault(Fault::Status500), Channel::File, 1,
        listing + "500 Internal Server Error"},
-      {"listing malformed", listed(Fault::MalformedJSON), Delivery::File, 1,
+      {"listing malformed", listingFault(Fault::MalformedJSON), Channel::File, 1,
        listing + "unreadable answer: invalid JSON: .+"},
-      {"an object where the issue list belongs", listed(Fault::WrongShape), Delivery::File, 1,
+      {"an object where the issue list belongs", listingFault(Fault::WrongShape), Channel::File, 1,
        listing + "unreadable answer: the issue list holds an object where an array belongs"},
-      {"a number where a title belongs", listed(Fault::NumberForText), Delivery::File, 1,
+      {"a number where a title belongs", listingFault(Fault::NumberForText), Channel::File, 1,
        listing + "unreadable answer: cannot read an issue: title holds a number where a string "
                  "belongs"},
-      {"listing breaks off mid-page", listed(Fault::BreakMidPage), Delivery::File, 1,
-       listing + closed},
-      {"listing breaks off on its second page", secondPageBreaks, Delivery::File, 1,
-       secondPage + closed},
-      {"listing breaks off, to standard output", listed(Fault::BreakMidPage),
-       Delivery::StandardOutput, 1, listing + closed},
-      {"listing breaks off, by mail", listed(Fault::BreakMidPage), Delivery::Mail, 1,
-       listing + closed},
-      {"conversion answers 503, by mail", conversion(Breakage::Status503), Delivery::Mail, 1,
-       generating + R"(resulting file could not be generated: 503, the server answered )"
-                    R"(\\"Service Unavailable\\")"},
+      {"listing breaks off mid-page", listingFault(Fault::BreakMidPage), Channel::File, 5,
+       listing + gaveUp + closed + outlasted},
+      {"listing breaks off on its second page", secondPageBreaks, Channel::File, 5,
+       secondPage + gaveUp + closed + outlasted},
+      {"listing breaks off, to standard output", listingFault(Fault::BreakMidPage),
+       Channel::StandardOutput, 5, listing + gaveUp + closed + outlasted},
+      {"listing breaks off, by mail", listingFault(Fault::BreakMidPage), Channel::Mail, 5,
+       listing + gaveUp + closed + outlasted},
+      {"conversion answers 503, by mail", conversionBreaks(Breakage::Status503), Channel::Mail, 5,
+       converted + "503 Service Unavailable" + outlasted},
       {"conversion breaks off after the headers, to standard output",
-       conversion(Breakage::AfterHeaders), Delivery::StandardOutput, 1,
-       "Error while writing to standard output: " + converted, true},
-      {"conversion breaks off after the headers, by mail", conversion(Breakage::AfterHeaders),
-       Delivery::Mail, 1, mailing + R"(attachment \\"invoice\.pdf\\": )" + converted},
-      {"conversion breaks off mid-body, into the file", conversion(Breakage::MidBody),
-       Delivery::File, 1, "Error while writing to output file: " + converted, true},
-      {"mail server drops the connection at the end of DATA", nullptr, Delivery::Mail, 1,
-       mailing + ".+", false, smtp(&SmtpOptions::drop_data)},
-      {"mail server refuses MAIL FROM", nullptr, Delivery::Mail, 1,
-       mailing + ".*550.*Sender rejected.*", false, smtp(&SmtpOptions::reject_mail_from)},
+       conversionBreaks(Breakage::AfterHeaders), Channel::StandardOutput, 5,
+       converted + closed + outlasted},
+      {"conversion breaks off after the headers, by mail", conversionBreaks(Breakage::AfterHeaders),
+       Channel::Mail, 5, converted + closed + outlasted},
+      {"conversion breaks off mid-body, into the file", conversionBreaks(Breakage::MidBody),
+       Channel::File, 5, converted + closed + outlasted},
+      {"mail server drops the connection at the end of DATA", nullptr, Channel::Mail, 1,
+       mailing + maybeDelivered, smtp(&SmtpOptions::drop_data)},
+      {"mail server refuses MAIL FROM", nullptr, Channel::Mail, 1,
+       mailing + ".*550.*Sender rejected.*", smtp(&SmtpOptions::reject_mail_from)},
       // Root reads the file whatever its mode, so the case only means something for others.
-      {"configuration unreadable", unreadableConfig, Delivery::File, 1,
-       "Unable to parse config: open .+/config/hourbook/config\\.json: Permission denied", false,
-       nullptr, true},
+      {"configuration unreadable", unreadableConfig, Channel::File, 1,
+       "Unable to parse config: open .+/config/hourbook/config\\.json: Permission denied", nullptr,
+       true},
   };
   for (const auto& c : cases) {
     if (c.skipAsRoot && ::geteuid() == 0) continue;
     MailWorld world(c.server);
+    world.config["limits"] = quickLimits();
     if (c.arrange) c.arrange(world);
     const std::string request = ReadFile(world.path("request.json"));
     const bool writeConfig = !world.config.is_null();
-    const Outcome outcome = world.create(Words(c.delivery), world.trusting, writeConfig);
-    const std::string& pdf = *world.converter.pdf;
+    const Outcome outcome = world.create(words(c.delivery), world.trusting, writeConfig);
 
     EXPECT_EQ(outcome.status, c.status) << c.name;
-    if (c.cut && c.delivery == Delivery::StandardOutput) {
-      EXPECT_PRED2(matches, outcome.err, fatalLine(c.msg)) << c.name;
-      EXPECT_PRED2(CutShort, outcome.out, pdf) << c.name;
-    } else {
-      EXPECT_PRED2(matches, outcome.err, logLine("ERROR", c.msg)) << c.name;
-      EXPECT_EQ(outcome.out, "") << c.name;
-    }
-    if (c.cut && c.delivery == Delivery::File) {
-      EXPECT_PRED2(CutShort, ReadFile(world.path("out.pdf")), pdf) << c.name;
-    } else {
-      EXPECT_FALSE(fs::exists(world.path("out.pdf"))) << c.name;
-    }
+    EXPECT_PRED2(matches, outcome.err, retries() + logLine("ERROR", c.msg)) << c.name;
+    EXPECT_EQ(outcome.out, "") << c.name;
+    EXPECT_FALSE(fs::exists(world.path("out.pdf"))) << c.name;
     EXPECT_TRUE(world.smtp.Events("message").empty()) << c.name;
     EXPECT_TRUE(ReadFile(world.path("request.json")) == request) << c.name;
   }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <iterator>
+#include <set>
 #include <vector>
 
 #include "platform/ascii.hpp"
@@ -124,7 +125,7 @@ bool HeaderBreaking(char c) {
 
 }  // namespace
 
-Result<Client> Client::New(std::string_view url, std::string token) {
+Result<Client> Client::New(std::string_view url, std::string token, Requests requests) {
   if (!HttpScheme(url)) {
     // Not shown: without a scheme, user information in it cannot be told apart.
     return fail(
@@ -137,7 +138,7 @@ Result<Client> Client::New(std::string_view url, std::string token) {
         "configuration) holds a control character");
   }
   if (url.ends_with('/')) url.remove_suffix(1);
-  Client client{std::string(url), std::move(token)};
+  Client client{std::string(url), std::move(token), std::move(requests)};
   HB_TRY(client.checkVersion());
   return client;
 }
@@ -179,7 +180,9 @@ Result<platform::HttpResponse> Client::get(const std::string& path, bool json) c
   if (!token_.empty()) headers.push_back("Authorization: token " + token_);
   if (json) headers.emplace_back("Content-Type: application/json");
   const std::string url = apiURL(path);
-  auto response = HB_TRY(platform::Send({.URL = url, .Headers = std::move(headers)}));
+  platform::HttpRequest request{.URL = url, .Headers = std::move(headers)};
+  request.Limits = requests_.Limits;
+  auto response = HB_TRY(platform::SendRetrying(request, requests_.Retry));
   if (!response.OK()) return fail(ErrorText(response, url));
   return response;
 }
@@ -197,7 +200,16 @@ Result<std::vector<std::optional<Issue>>> Client::ListRepoIssues(
   };
 
   std::vector<std::optional<Issue>> issues;
+  std::set<std::string> seen;
+  // The id where the tracker sends one, else the repository and the number.
+  const auto key = [](const Issue& issue) {
+    if (issue.ID) return fmt::format("#{}", *issue.ID);
+    std::string name = issue.Repository ? issue.Repository->Name : "";
+    std::ranges::transform(name, name.begin(), platform::ToLower);
+    return fmt::format("{}#{}", name, issue.Index);
+  };
   size_t first_page_size = 0;
+  size_t listed = 0;
   for (int page = std::max(options.Page, 1);; ++page) {
     // Keys in alphabetical order: before, limit, page, since, state, type.
     std::string query;
@@ -213,12 +225,16 @@ Result<std::vector<std::optional<Issue>>> Client::ListRepoIssues(
     auto batch = std::move(*decoded);
     if (batch.empty()) break;
     // A server that ignores "page" would send the first page forever.
-    if (first_page_size != 0 && batch.front() == issues.front()) {
+    if (first_page_size != 0 && !issues.empty() && batch.front() == issues.front()) {
       return fail(fmt::format("the tracker answered page {} of {}/{} with page 1 again", page,
                               owner, repo));
     }
     const size_t batch_size = batch.size();
-    std::move(batch.begin(), batch.end(), std::back_inserter(issues));
+    listed += batch_size;
+    for (auto& issue : batch) {
+      if (issue && !seen.insert(key(*issue)).second) continue;
+      issues.push_back(std::move(issue));
+    }
     if (first_page_size == 0) first_page_size = batch_size;
     if (options.Progress) options.Progress(issues.size());
 
@@ -228,7 +244,7 @@ Result<std::vector<std::optional<Issue>>> Client::ListRepoIssues(
       const auto [end, ec] =
           std::from_chars(header->data(), header->data() + header->size(), total);
       if (ec == std::errc{} && end == header->data() + header->size() &&
-          static_cast<int64_t>(issues.size()) >= total) {
+          static_cast<int64_t>(listed) >= total) {
         break;
       }
     } else if (batch_size < first_page_size) {

@@ -19,6 +19,12 @@ platform::Result<std::string> DecodeVersion(std::string_view body);
 // another; false where either is none.
 bool VersionOlder(std::string_view version, std::string_view than);
 
+// How the client's requests are bounded and retried.
+struct Requests {
+  platform::HttpLimits Limits{};  // of each request, its retries included
+  platform::RetryPolicy Retry{};
+};
+
 // A client of the Gitea REST API, version 1, authenticated by an access token.
 class Client {
  public:
@@ -27,12 +33,17 @@ class Client {
 
   // Connects to the server at url (one trailing "/" is cut) and checks that its
   // version is kMinimumVersion or later. An empty token sends no credentials.
-  static platform::Result<Client> New(std::string_view url, std::string token);
+  // Every request is sent with the bounds and retries of requests.
+  static platform::Result<Client> New(std::string_view url, std::string token,
+                                      Requests requests = {});
 
   // Lists the issues of owner/repo page after page, from options.Page until a
   // page comes back empty, the count in X-Total-Count has been reached or, without
   // a count, a page is shorter than the first; in the order of the answers.
-  // Fails when a later page repeats the first. Absent entries stay absent.
+  // An issue that a later page repeats (paging by offset does when issues
+  // change in between) is kept once, by its id, or without one by its
+  // repository and number. Fails when a later page repeats the first. Absent
+  // entries stay absent.
   platform::Result<std::vector<std::optional<Issue>>> ListRepoIssues(
       std::string_view owner, std::string_view repo, const ListIssueOptions& options) const;
 
@@ -40,7 +51,8 @@ class Client {
   const std::string& ServerVersion() const { return version_; }
 
  private:
-  Client(std::string url, std::string token) : url_(std::move(url)), token_(std::move(token)) {}
+  Client(std::string url, std::string token, Requests requests)
+      : url_(std::move(url)), token_(std::move(token)), requests_(std::move(requests)) {}
 
   std::string apiURL(const std::string& path) const { return url_ + "/api/v1" + path; }
   // GET apiURL(path); an answer outside 2xx is an error.
@@ -49,6 +61,7 @@ class Client {
 
   std::string url_;
   std::string token_;
+  Requests requests_;
   std::string version_;
 };
 

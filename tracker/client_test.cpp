@@ -57,6 +57,15 @@ std::vector<standins::TrackerIssue> Backlog() {
   return issues;
 }
 
+// The numbers of the Backlog's closed issues.
+std::vector<int64_t> ClosedInBacklog() {
+  std::vector<int64_t> closed;
+  for (int64_t n = 1; n <= 125; ++n) {
+    if (n % 25 != 0) closed.push_back(n);
+  }
+  return closed;
+}
+
 TEST(ClientTest, NewChecksTheServerVersion) {
   StandIn tracker;
   struct Case {
@@ -250,11 +259,7 @@ TEST(ClientTest, ListReadsEveryCappedPage) {
     const auto issues = client.ListRepoIssues("acme", "website", options);
     ASSERT_TRUE(issues) << issues.error().message;
     EXPECT_THAT(progress, ElementsAre(50u, 100u, 120u));  // after each page
-    std::vector<int64_t> closed;
-    for (int64_t n = 1; n <= 125; ++n) {
-      if (n % 25 != 0) closed.push_back(n);
-    }
-    EXPECT_THAT(Numbers(*issues), ElementsAreArray(closed));
+    EXPECT_THAT(Numbers(*issues), ElementsAreArray(ClosedInBacklog()));
 
     // With the count the listing stops at the last page, without it at the first short one.
     std::vector<std::string> pages;
@@ -277,6 +282,34 @@ TEST(ClientTest, ListFailsOnATrackerThatIgnoresThePage) {
   ASSERT_FALSE(issues);
   EXPECT_EQ(issues.error().message,
             "the tracker answered page 2 of acme/website with page 1 again");
+}
+
+TEST(ClientTest, ListKeepsAnIssueThatTwoPagesShowOnce) {
+  StandIn tracker;
+  tracker.overlap_pages = true;
+  tracker.repos["acme/website"] = Backlog();
+  const auto client = Client::New(tracker.url(), kToken).value();
+  const auto issues = client.ListRepoIssues("acme", "website", InState("closed"));
+  ASSERT_TRUE(issues) << issues.error().message;
+  EXPECT_THAT(Numbers(*issues), ElementsAreArray(ClosedInBacklog()));
+}
+
+TEST(ClientTest, ListRefusesARedirectToAnotherServer) {
+  StandIn other;
+  other.repos["acme/website"] = Backlog();
+  StandIn tracker;
+  tracker.redirect_listing = other.url();
+  const auto client = Client::New(tracker.url(), kToken).value();
+  const auto issues = client.ListRepoIssues("acme", "website", InState("closed"));
+  ASSERT_FALSE(issues);
+  EXPECT_THAT(issues.error().message,
+              ::testing::MatchesRegex("GET " + tracker.url() +
+                                      "/api/v1/repos/acme/website/issues\\?.*: redirected to " +
+                                      other.url() +
+                                      "/api/v1/repos/acme/website/issues\\?.*, not followed: it "
+                                      "is not on " +
+                                      tracker.url() + "/api/v1/repos/acme/website/issues\\?.*"));
+  EXPECT_TRUE(other.seen().empty());
 }
 
 TEST(ClientTest, ListFiltersByStateAndTimeWindow) {
@@ -324,7 +357,8 @@ TEST(DecodeIssuesTest, ReadsTheFieldsThatMatter) {
                                  .Title = "Login",
                                  .Body = "text",
                                  .Closed = At("2025-03-05T14:07:00+01:00"),
-                                 .Repository = Repository{"website"}}));
+                                 .Repository = Repository{"website"},
+                                 .ID = 9}));
   EXPECT_EQ((*issues)[0]->Closed->offset, std::chrono::hours{1});
   EXPECT_EQ((*issues)[1], std::nullopt);
   Issue third;

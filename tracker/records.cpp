@@ -19,7 +19,13 @@ constexpr std::array<JsonMember<Repository>, 1> kRepositoryMembers{{
     {"name", ReadMember<&Repository::Name>},
 }};
 
-constexpr std::array<JsonMember<Issue>, 5> kIssueMembers{{
+constexpr std::array<JsonMember<Issue>, 6> kIssueMembers{{
+    {"id",
+     [](JsonValue& value, Issue& issue, std::string_view key) {
+       return platform::ReadOptional(value, issue.ID, [&](JsonValue& v, int64_t& id) {
+         return platform::ReadInteger(v, id, key);
+       });
+     }},
     {"number", ReadMember<&Issue::Index>},
     {"title", ReadMember<&Issue::Title>},
     {"body", ReadMember<&Issue::Body>},

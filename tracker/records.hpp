@@ -26,6 +26,7 @@ struct Issue {
   std::string Body;                               // "body", Markdown
   std::optional<platform::Time> Closed;           // "closed_at", offset as the tracker wrote it
   std::optional<tracker::Repository> Repository;  // "repository"
+  std::optional<int64_t> ID{};                    // "id", the same in every listing
 
   friend bool operator==(const Issue&, const Issue&) = default;
 };

@@ -95,9 +95,11 @@ platform::Result<std::vector<std::string>> StringSlice(Console& console, std::st
 }
 
 platform::Result<std::vector<std::string>> Entries(Console& console, std::string_view query,
-                                                   Check<std::string> check) {
+                                                   Check<std::string> check,
+                                                   Check<std::vector<std::string>> all) {
   using List = std::vector<std::string>;
-  Validator<List> entries = [check = std::move(check)](std::string_view answer) {
+  Validator<List> entries = [check = std::move(check),
+                             all = std::move(all)](std::string_view answer) {
     Verdict<List> verdict;
     for (size_t start = 0; start <= answer.size();) {
       size_t end = answer.find_first_of(",\n", start);
@@ -111,6 +113,7 @@ platform::Result<std::vector<std::string>> Entries(Console& console, std::string
       if (!verdict.message.empty()) break;
       verdict.message = check(entry);
     }
+    if (verdict.message.empty() && all) verdict.message = all(verdict.value);
     return verdict;
   };
   return raw<List>(console, query, ';', entries);

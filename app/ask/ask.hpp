@@ -114,8 +114,10 @@ platform::Result<std::vector<std::string>> StringSlice(
 // A list of entries separated by commas or line ends and ended by a
 // semicolon: each entry trimmed, empty ones dropped, at least one entry
 // ("please enter at least one entry" otherwise). Each entry must pass check,
-// whose message (naming the entry) rejects the whole answer.
+// and then the whole list must pass all; their message (naming the entry)
+// rejects the whole answer.
 platform::Result<std::vector<std::string>> Entries(Console& console, std::string_view query,
-                                                   Check<std::string> check);
+                                                   Check<std::string> check,
+                                                   Check<std::vector<std::string>> all = {});
 
 }  // namespace app::ask

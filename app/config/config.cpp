@@ -1,10 +1,13 @@
 #include "app/config/config.hpp"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdlib>
 
+#include "platform/bytesize.hpp"
+#include "platform/duration.hpp"
 #include "platform/file.hpp"
 #include "platform/jsonbind.hpp"
 #include "platform/path.hpp"
@@ -56,6 +59,66 @@ Result<void> ReadTexts(JsonValue& object, const std::array<Text, N>& texts, Conf
                                  });
 }
 
+// One limit: its key under "limits", its environment variable, and how its
+// text is read into the record.
+struct Limit {
+  std::string_view key;
+  const char* env;
+  Result<void> (*read)(std::string_view text, Limits& l);
+};
+
+Result<platform::Duration> PositiveDuration(std::string_view text) {
+  const auto d = HB_TRY(platform::ParseDuration(text));
+  if (d <= platform::Duration::zero()) return platform::fail("it must be more than 0s");
+  return d;
+}
+
+template <platform::Duration Limits::*Field>
+Result<void> ReadDuration(std::string_view text, Limits& l) {
+  l.*Field = HB_TRY(PositiveDuration(text));
+  return {};
+}
+
+template <uint64_t Limits::*Field>
+Result<void> ReadSize(std::string_view text, Limits& l) {
+  l.*Field = HB_TRY(platform::ParseSize(text));
+  return {};
+}
+
+constexpr std::array<Limit, 8> kLimits = {{
+    {"connect", "HOURBOOK_CONNECT_TIMEOUT", ReadDuration<&Limits::Connect>},
+    {"idle", "HOURBOOK_IDLE_TIMEOUT", ReadDuration<&Limits::Idle>},
+    {"request", "HOURBOOK_REQUEST_TIMEOUT", ReadDuration<&Limits::Request>},
+    {"conversion", "HOURBOOK_CONVERSION_TIMEOUT", ReadDuration<&Limits::Conversion>},
+    {"run", "HOURBOOK_RUN_TIMEOUT", ReadDuration<&Limits::Run>},
+    {"mailReply", "HOURBOOK_SMTP_TIMEOUT",
+     [](std::string_view text, Limits& l) -> Result<void> {
+       l.MailReply = HB_TRY(PositiveDuration(text));
+       return {};
+     }},
+    {"maxAnswer", "HOURBOOK_MAX_ANSWER", ReadSize<&Limits::MaxAnswer>},
+    {"maxPdf", "HOURBOOK_MAX_PDF", ReadSize<&Limits::MaxPdf>},
+}};
+
+Result<void> ReadLimit(const Limit& limit, std::string_view text, Limits& l,
+                       std::string_view where) {
+  auto read = limit.read(text, l);
+  if (!read) return platform::wrap(where, read.error());
+  return {};
+}
+
+Result<void> ReadLimits(JsonValue& object, Config& c, std::string_view what) {
+  return platform::ForEachMember(
+      object, what, [&](std::string_view key, JsonValue& value) -> Result<void> {
+        const Limit* limit = platform::MatchMember<Limit>(kLimits, key);
+        if (limit == nullptr) return {};
+        std::string text;
+        HB_TRY(platform::ReadText(value, text, limit->key));
+        return ReadLimit(*limit, text, c.Limits,
+                         fmt::format("\"{}\" under \"limits\"", limit->key));
+      });
+}
+
 constexpr std::array<JsonMember<Config>, 2> kEmail{{
     {"SMTP", [](JsonValue& value, Config& c,
                 std::string_view key) { return ReadTexts(value, kSMTP, c, key); }},
@@ -65,13 +128,15 @@ constexpr std::array<JsonMember<Config>, 2> kEmail{{
      }},
 }};
 
-constexpr std::array<JsonMember<Config>, 3> kSections{{
+constexpr std::array<JsonMember<Config>, 4> kSections{{
     {"email", [](JsonValue& value, Config& c,
                  std::string_view key) { return platform::ReadObject(value, c, kEmail, key); }},
     {"pdf", [](JsonValue& value, Config& c,
                std::string_view key) { return ReadTexts(value, kPDF, c, key); }},
     {"gitea", [](JsonValue& value, Config& c,
                  std::string_view key) { return ReadTexts(value, kGitea, c, key); }},
+    {"limits",
+     [](JsonValue& value, Config& c, std::string_view key) { return ReadLimits(value, c, key); }},
 }};
 
 // Only the first value counts; a file without one fails with "EOF". Errors
@@ -126,7 +191,25 @@ Result<Config> Load(const std::string& path) {
   Override(kFrom, c);
   for (const Text& t : kPDF) Override(t, c);
   for (const Text& t : kGitea) Override(t, c);
+  for (const Limit& limit : kLimits) {
+    const char* value = std::getenv(limit.env);
+    if (value != nullptr && *value != '\0') HB_TRY(ReadLimit(limit, value, c.Limits, limit.env));
+  }
   return c;
+}
+
+std::string ExposedSecrets(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return {};
+  Config c;
+  auto text = platform::ReadFileIfExists(path);
+  if (!text || !*text || !Decode(std::move(**text), c, path)) return {};
+  if (c.Tracker.Token.empty() && c.Mail.SMTP.Password.empty()) return {};
+  return fmt::format(
+      "the configuration file {} holds a {} and others than its owner may {} it (mode {:04o}): "
+      "chmod 600 it",
+      path, c.Tracker.Token.empty() ? "password" : "token",
+      (st.st_mode & 022) != 0 ? "change" : "read", st.st_mode & 07777);
 }
 
 }  // namespace app::config

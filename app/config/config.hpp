@@ -1,11 +1,14 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "mail/smtp.hpp"
 #include "platform/error.hpp"
+#include "platform/timepoint.hpp"
 
 namespace app::config {
 
@@ -35,11 +38,27 @@ struct Mail {
   friend bool operator==(const Mail&, const Mail&) = default;
 };
 
+// "limits": how long a run waits and how much it takes in. Durations are
+// written as texts such as "10s" or "30m", sizes as "64MB".
+struct Limits {
+  platform::Duration Connect = std::chrono::seconds(10);    // "connect": each connection
+  platform::Duration Idle = std::chrono::seconds(30);       // "idle": < 1 KB moving this long
+  platform::Duration Request = std::chrono::seconds(60);    // "request": each tracker request
+  platform::Duration Conversion = std::chrono::minutes(5);  // "conversion": the PDF
+  platform::Duration Run = std::chrono::minutes(30);        // "run": the whole run
+  std::optional<platform::Duration> MailReply;              // "mailReply": every SMTP wait
+  uint64_t MaxAnswer = uint64_t{64} << 20;                  // "maxAnswer": a tracker answer
+  uint64_t MaxPdf = uint64_t{100} << 20;                    // "maxPdf": the PDF
+
+  friend bool operator==(const Limits&, const Limits&) = default;
+};
+
 // The settings that stay the same from one invoice to the next.
 struct Config {
   config::Mail Mail;
   config::Conversion Conversion;
   config::Tracker Tracker;
+  config::Limits Limits;
 
   friend bool operator==(const Config&, const Config&) = default;
 };
@@ -60,10 +79,19 @@ std::string FilePath(std::string_view dir);
 // Reads the configuration file at path (a missing file is an empty one) and
 // then the environment overrides: EMAIL_SMTP_HOST, EMAIL_SMTP_PORT,
 // EMAIL_SMTP_USER, EMAIL_SMTP_PASSWORD, EMAIL_FROM, PDF_HOSTNAME, PDF_CHROMIUM,
-// GITEA_URL and GITEA_TOKEN, each replacing its value when set and not empty.
+// GITEA_URL and GITEA_TOKEN, each replacing its value when set and not empty,
+// and the limits' HOURBOOK_CONNECT_TIMEOUT, HOURBOOK_IDLE_TIMEOUT,
+// HOURBOOK_REQUEST_TIMEOUT, HOURBOOK_CONVERSION_TIMEOUT, HOURBOOK_RUN_TIMEOUT,
+// HOURBOOK_SMTP_TIMEOUT, HOURBOOK_MAX_ANSWER and HOURBOOK_MAX_PDF. A limit
+// that does not read as a positive duration or size is an error naming it.
 // Errors of the content name the file: "<path>: EOF", and with the line and
 // column where the grammar breaks, "<path>:3:14: invalid character ...". No
-// error text shows a value from the file.
+// error text shows a value from the file but a limit's.
 platform::Result<Config> Load(const std::string& path);
+
+// What the file at path gives away to other users: a warning when it holds a
+// token or a password and others than its owner may read or write it; empty
+// otherwise.
+std::string ExposedSecrets(const std::string& path);
 
 }  // namespace app::config

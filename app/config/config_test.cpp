@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,10 +22,25 @@ namespace fs = std::filesystem;
 // restored afterwards.
 class Environment : public ::testing::Test {
  protected:
-  static constexpr const char* kNames[] = {
-      "XDG_CONFIG_HOME",     "HOME",       "EMAIL_SMTP_HOST", "EMAIL_SMTP_PORT", "EMAIL_SMTP_USER",
-      "EMAIL_SMTP_PASSWORD", "EMAIL_FROM", "PDF_HOSTNAME",    "PDF_CHROMIUM",    "GITEA_URL",
-      "GITEA_TOKEN"};
+  static constexpr const char* kNames[] = {"XDG_CONFIG_HOME",
+                                           "HOME",
+                                           "EMAIL_SMTP_HOST",
+                                           "EMAIL_SMTP_PORT",
+                                           "EMAIL_SMTP_USER",
+                                           "EMAIL_SMTP_PASSWORD",
+                                           "EMAIL_FROM",
+                                           "PDF_HOSTNAME",
+                                           "PDF_CHROMIUM",
+                                           "GITEA_URL",
+                                           "GITEA_TOKEN",
+                                           "HOURBOOK_CONNECT_TIMEOUT",
+                                           "HOURBOOK_IDLE_TIMEOUT",
+                                           "HOURBOOK_REQUEST_TIMEOUT",
+                                           "HOURBOOK_CONVERSION_TIMEOUT",
+                                           "HOURBOOK_RUN_TIMEOUT",
+                                           "HOURBOOK_SMTP_TIMEOUT",
+                                           "HOURBOOK_MAX_ANSWER",
+                                           "HOURBOOK_MAX_PDF"};
 
   void SetUp() override {
     for (const char* name : kNames) {
@@ -216,6 +233,111 @@ TEST_F(Environment, SaysWhyThereIsNoConfigurationDirectory) {
             "XDG_CONFIG_HOME is a relative path (\"config\"): it must be absolute");
   Use({}, root.path());
   EXPECT_EQ(NoConfigDirReason(), "neither XDG_CONFIG_HOME nor HOME is set");
+}
+
+TEST_F(Environment, ReadsTheLimitsFromTheFileAndTheEnvironment) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string content;
+    std::function<void(Limits&)> expected;  // from the defaults; empty: an error
+    std::string error = "";
+  };
+  const Case cases[] = {
+      {"defaults", {}, "{}", [](Limits&) {}},
+      {"every key in the file",
+       {},
+       R"({"limits": {"connect": "2s", "idle": "1.5s", "request": "1m", "conversion": "10m",
+           "run": "2h", "mailReply": "3s", "maxAnswer": "1MB", "maxPdf": "2 GB"}})",
+       [](Limits& l) {
+         l = {.Connect = 2s,
+              .Idle = 1500ms,
+              .Request = 1min,
+              .Conversion = 10min,
+              .Run = 2h,
+              .MailReply = 3s,
+              .MaxAnswer = 1u << 20,
+              .MaxPdf = uint64_t{2} << 30};
+       }},
+      {"the environment over the file",
+       {{"HOURBOOK_RUN_TIMEOUT", "5s"},
+        {"HOURBOOK_MAX_PDF", "7KB"},
+        {"HOURBOOK_CONNECT_TIMEOUT", ""}},
+       R"({"LIMITS": {"Run": "1h", "connect": "3s"}})",
+       [](Limits& l) {
+         l.Run = 5s;
+         l.MaxPdf = 7u << 10;
+         l.Connect = 3s;
+       }},
+      {"a malformed duration in the file",
+       {},
+       R"({"limits": {"idle": "30"}})",
+       nullptr,
+       "\"idle\" under \"limits\": time: missing unit in duration \"30\""},
+      {"zero",
+       {},
+       R"({"limits": {"request": "0s"}})",
+       nullptr,
+       "\"request\" under \"limits\": it must be more than 0s"},
+      {"a number",
+       {},
+       R"({"limits": {"run": 60}})",
+       nullptr,
+       "run holds a number where a string belongs"},
+      {"a malformed variable",
+       {{"HOURBOOK_MAX_ANSWER", "lots"}},
+       "{}",
+       nullptr,
+       "HOURBOOK_MAX_ANSWER: invalid size \"lots\": it does not begin with a whole number"},
+      {"a negative variable",
+       {{"HOURBOOK_CONVERSION_TIMEOUT", "-5m"}},
+       "{}",
+       nullptr,
+       "HOURBOOK_CONVERSION_TIMEOUT: it must be more than 0s"},
+  };
+  for (const Case& c : cases) {
+    const testing_support::TempDir root;
+    Use(c.env, root.path());
+    const auto config = Load(root.Write("config.json", c.content));
+    if (c.expected) {
+      ASSERT_TRUE(config) << c.name << ": " << config.error().message;
+      Limits expected;
+      c.expected(expected);
+      EXPECT_EQ(config->Limits, expected) << c.name;
+    } else {
+      ASSERT_FALSE(config) << c.name;
+      // A fault in the file is named with it; a variable is named alone.
+      const std::string prefix = c.env.empty() ? root.path() + "/config.json: " : "";
+      EXPECT_EQ(config.error().message, prefix + c.error) << c.name;
+    }
+  }
+}
+
+TEST_F(Environment, WarnsOfAFileWithSecretsThatOthersMayRead) {
+  const testing_support::TempDir root;
+  struct Case {
+    const char* content;
+    mode_t mode;
+    std::string warning;  // a regular expression; empty: none
+  };
+  const Case cases[] = {
+      {R"({"gitea": {"token": "t"}})", 0600, ""},
+      {R"({"gitea": {"token": "t"}})", 0640,
+       ".*holds a token and others than its owner may read "
+       "it \\(mode 0640\\): chmod 600 it"},
+      {R"({"email": {"SMTP": {"Password": "p"}}})", 0622, ".*holds a password .* may change it.*"},
+      {R"({"pdf": {"hostname": "http://g"}})", 0644, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string path = root.Write("config.json", c.content);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.warning.empty()) {
+      EXPECT_EQ(ExposedSecrets(path), "") << c.content;
+    } else {
+      EXPECT_THAT(ExposedSecrets(path), ::testing::MatchesRegex(c.warning)) << c.content;
+    }
+  }
 }
 
 TEST_F(Environment, ErrorsNeverShowSecrets) {

@@ -26,39 +26,6 @@ int Number(const std::string& text, int fallback) {
   return error == std::errc{} && end == text.data() + text.size() ? value : fallback;
 }
 
-// Sends the answer, spoilt by the fault.
-void Respond(httplib::Response& res, Fault fault, json body) {
-  switch (fault) {
-    case Fault::None:
-    case Fault::MalformedJSON:
-    case Fault::BreakMidPage:
-      break;
-    case Fault::Status500:
-      return Fail(res, 500, "");
-    case Fault::WrongShape:
-      body = body.is_array() ? json{{"data", body}, {"ok", true}} : json::array({body});
-      break;
-    case Fault::NumberForText:
-      if (body.is_array()) {
-        for (json& issue : body) issue["title"] = issue["number"];
-      } else {
-        body["version"] = 1.21;
-      }
-      break;
-  }
-  std::string text = body.dump();
-  if (fault == Fault::MalformedJSON) text.resize(text.size() / 2);
-  if (fault != Fault::BreakMidPage) return res.set_content(text, "application/json");
-  const size_t size = text.size();
-  res.set_content_provider(
-      size, "application/json",
-      [text = std::move(text)](size_t offset, size_t, httplib::DataSink& sink) {
-        const size_t cut = text.size() / 2;
-        if (offset >= cut) return false;  // closes the connection before the end
-        return sink.write(text.data() + offset, cut - offset);
-      });
-}
-
 }  // namespace
 
 Gitea::Gitea(std::string token, int port) : token_(std::move(token)) {
@@ -82,11 +49,81 @@ Gitea::Gitea(std::string token, int port) : token_(std::move(token)) {
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server_.Get("/api/v1/version", [this](const httplib::Request&, httplib::Response& res) {
-    Respond(res, version_fault, {{"version", version}});
+    respond(res, take(version_fault), json{{"version", version}}.dump());
   });
   server_.Get(R"(/api/v1/repos/([^/]+)/([^/]+)/issues)",
               [this](const httplib::Request& req, httplib::Response& res) { list(req, res); });
   running_.emplace(server_, port);
+}
+
+Gitea::~Gitea() {
+  stall_.Stop();
+  running_.reset();
+}
+
+Fault Gitea::take(Fault fault) {
+  const std::lock_guard lock(mutex_);
+  if (fault == Fault::None || (faulty_answers >= 0 && faulted_ >= faulty_answers)) {
+    return Fault::None;
+  }
+  ++faulted_;
+  return fault;
+}
+
+void Gitea::respond(httplib::Response& res, Fault fault, const std::string& body_json) {
+  json body = json::parse(body_json);
+  switch (fault) {
+    case Fault::Status500:
+      return Fail(res, 500, "");
+    case Fault::Status503:
+    case Fault::Status429:
+      res.status = fault == Fault::Status503 ? 503 : 429;
+      if (!retry_after.empty()) res.set_header("Retry-After", retry_after);
+      res.set_content(fault == Fault::Status503 ? "<html><body>503 Service Temporarily "
+                                                  "Unavailable</body></html>"
+                                                : "Too Many Requests",
+                      "text/html");
+      return;
+    case Fault::Silent:
+      stall_.Forever();
+      return Fail(res, 500, "");
+    case Fault::WrongShape:
+      body = body.is_array() ? json{{"data", body}, {"ok", true}} : json::array({body});
+      break;
+    case Fault::NumberForText:
+      if (body.is_array()) {
+        for (json& issue : body) issue["title"] = issue["number"];
+      } else {
+        body["version"] = 1.21;
+      }
+      break;
+    default:
+      break;
+  }
+  std::string text = body.dump();
+  if (fault == Fault::MalformedJSON) text.resize(text.size() / 2);
+  if (fault == Fault::None || fault == Fault::MalformedJSON || fault == Fault::WrongShape ||
+      fault == Fault::NumberForText) {
+    return res.set_content(text, "application/json");
+  }
+  const size_t size = text.size();
+  res.set_content_provider(
+      size, "application/json",
+      [this, fault, text = std::move(text)](size_t offset, size_t, httplib::DataSink& sink) {
+        const size_t cut = fault == Fault::HeadersStall ? 0 : text.size() / 2;
+        switch (fault) {
+          case Fault::BreakMidPage:
+            if (offset >= cut) return false;  // closes the connection before the end
+            return sink.write(text.data() + offset, cut - offset);
+          case Fault::Drip:
+            return stall_.Pause(std::chrono::milliseconds(200)) &&
+                   sink.write(text.data() + offset, 1);
+          default:  // a stall, after the cut
+            if (offset < cut) return sink.write(text.data() + offset, cut - offset);
+            stall_.Forever();
+            return false;
+        }
+      });
 }
 
 std::vector<SeenRequest> Gitea::seen() const {
@@ -94,9 +131,10 @@ std::vector<SeenRequest> Gitea::seen() const {
   return seen_;
 }
 
-void Gitea::list(const httplib::Request& req, httplib::Response& res) const {
+void Gitea::list(const httplib::Request& req, httplib::Response& res) {
   const std::string owner = req.matches[1];
   const std::string name = req.matches[2];
+  if (!redirect_listing.empty()) return res.set_redirect(redirect_listing + req.target);
   const auto repo = repos.find(owner + "/" + name);
   if (repo == repos.end()) return Fail(res, 404, "The target couldn't be found.");
   const auto param = [&](const char* key) { return req.get_param_value(key); };
@@ -123,7 +161,9 @@ void Gitea::list(const httplib::Request& req, httplib::Response& res) const {
     }
   }
   json answer = json::array();
-  const size_t first = static_cast<size_t>(page - 1) * static_cast<size_t>(limit);
+  size_t first = static_cast<size_t>(page - 1) * static_cast<size_t>(limit);
+  // As when an issue closes between two page requests and the listing shifts by one.
+  if (overlap_pages && first > 0) --first;
   for (size_t i = first; i < matching.size() && i < first + static_cast<size_t>(limit); ++i) {
     const TrackerIssue& issue = *matching[i];
     const std::string number = std::to_string(issue.number);
@@ -148,7 +188,7 @@ void Gitea::list(const httplib::Request& req, httplib::Response& res) const {
     });
   }
   if (send_total) res.set_header("X-Total-Count", std::to_string(matching.size()));
-  Respond(res, page >= fault_page ? listing_fault : Fault::None, std::move(answer));
+  respond(res, take(page >= fault_page ? listing_fault : Fault::None), answer.dump());
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/standins/stall.hpp"
 #include "tests/support/loopback.hpp"
 
 namespace standins {
@@ -35,6 +36,12 @@ enum class Fault {
   WrongShape,     // 200 with an object where the issue list belongs, a list for the version
   NumberForText,  // 200 with a number where a text belongs: the titles, the version
   BreakMidPage,   // 200 with the whole answer's length, then the connection closes half-way
+  Status503,      // 503 from a proxy in front, with Retry-After when retry_after is set
+  Status429,      // 429 Too Many Requests, with Retry-After when retry_after is set
+  Silent,         // takes the request and never answers
+  HeadersStall,   // sends the headers, then nothing
+  BodyStall,      // sends half of the answer, then nothing
+  Drip,           // sends the answer one byte every 200 ms
 };
 
 // One request as the stand-in received it.
@@ -52,6 +59,9 @@ class Gitea {
  public:
   // Serves on the given loopback port, or on one the system picks with 0.
   explicit Gitea(std::string token, int port = 0);
+  ~Gitea();
+  Gitea(const Gitea&) = delete;
+  Gitea& operator=(const Gitea&) = delete;
 
   std::string url() const { return running_->url(); }
   int port() const { return running_->port(); }
@@ -64,15 +74,25 @@ class Gitea {
   Fault version_fault = Fault::None;
   Fault listing_fault = Fault::None;  // on every listing from page fault_page on
   int fault_page = 1;
+  int faulty_answers = -1;       // how many answers get their fault; -1: every one
+  std::string retry_after;       // the Retry-After of a 503 or 429
+  bool overlap_pages = false;    // each page after the first begins with the last of the one before
+  std::string redirect_listing;  // not empty: listings answer 302 to this base URL instead
   std::map<std::string, std::vector<TrackerIssue>> repos;  // by "owner/repo"
 
  private:
-  void list(const httplib::Request& req, httplib::Response& res) const;
+  void list(const httplib::Request& req, httplib::Response& res);
+  // The fault for this answer, counting it against faulty_answers.
+  Fault take(Fault fault);
+  // Sends the answer, spoilt by the fault.
+  void respond(httplib::Response& res, Fault fault, const std::string& body_json);
 
   std::string token_;
   httplib::Server server_;
   mutable std::mutex mutex_;
   std::vector<SeenRequest> seen_;
+  int faulted_ = 0;
+  Stall stall_;
   std::optional<testing_support::LoopbackServer> running_;  // last: stops before what handlers use
 };
 

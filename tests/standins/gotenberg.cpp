@@ -19,6 +19,11 @@ Gotenberg::Gotenberg(int port) {
   running_.emplace(server_, port);
 }
 
+Gotenberg::~Gotenberg() {
+  stall_.Stop();
+  running_.reset();
+}
+
 std::vector<std::vector<FormPart>> Gotenberg::forms() const {
   const std::lock_guard lock(mutex_);
   return forms_;
@@ -40,9 +45,12 @@ void Gotenberg::convert(const httplib::Request& req, httplib::Response& res,
   } else {
     read([](const char*, size_t) { return true; });
   }
+  Breakage breaks = breakage;
   {
     const std::lock_guard lock(mutex_);
     forms_.push_back(parts);
+    if (faulty_answers >= 0 && broken_ >= faulty_answers) breaks = Breakage::None;
+    if (breaks != Breakage::None) ++broken_;
   }
   if (const std::string wrong = CheckForm(parts); !wrong.empty()) {
     res.status = 400;
@@ -50,9 +58,21 @@ void Gotenberg::convert(const httplib::Request& req, httplib::Response& res,
     return;
   }
   if (keep) std::ofstream(*keep, std::ios::binary | std::ios::trunc) << parts.front().content;
-  if (breakage == Breakage::Status503) {
-    res.status = 503;
-    res.set_content("Service Unavailable", "text/plain; charset=UTF-8");
+  if (breaks == Breakage::Status503 || breaks == Breakage::Status429) {
+    res.status = breaks == Breakage::Status503 ? 503 : 429;
+    if (!retry_after.empty()) res.set_header("Retry-After", retry_after);
+    res.set_content(res.status == 503 ? "Service Unavailable" : "Too Many Requests",
+                    "text/plain; charset=UTF-8");
+    return;
+  }
+  if (breaks == Breakage::Silent) {
+    stall_.Forever();
+    res.status = 500;
+    return;
+  }
+  if (breaks == Breakage::Html) {
+    res.set_content("<!DOCTYPE html>\n<html><body><h1>502 Bad Gateway</h1></body></html>",
+                    "text/html");
     return;
   }
   std::string document;
@@ -67,17 +87,29 @@ void Gotenberg::convert(const httplib::Request& req, httplib::Response& res,
     }
     document = std::move(*printed);
   }
+  if (breaks == Breakage::Empty) document.clear();
+  if (breaks == Breakage::Truncated) document.resize(document.size() / 2);
   const size_t size = document.size();
-  const size_t cut = breakage == Breakage::AfterHeaders ? 0
-                     : breakage == Breakage::MidBody    ? size / 2
-                                                        : size;
-  res.set_content_provider(
-      size, "application/pdf",
-      [document = std::move(document), cut](size_t offset, size_t length, httplib::DataSink& sink) {
-        if (offset >= cut) return false;  // closes the connection before the end
-        const size_t n = std::min({length, cut - offset, size_t{64 * 1024}});
-        return sink.write(document.data() + offset, n);
-      });
+  const bool stalls = breaks == Breakage::HeadersStall || breaks == Breakage::BodyStall;
+  const size_t cut = breaks == Breakage::AfterHeaders || breaks == Breakage::HeadersStall ? 0
+                     : breaks == Breakage::MidBody || breaks == Breakage::BodyStall       ? size / 2
+                                                                                          : size;
+  const bool drip = breaks == Breakage::Drip;
+  if (size == 0) return res.set_content("", "application/pdf");
+  res.set_content_provider(size, "application/pdf",
+                           [this, document = std::move(document), cut, stalls, drip](
+                               size_t offset, size_t length, httplib::DataSink& sink) {
+                             if (drip) {
+                               return stall_.Pause(std::chrono::milliseconds(200)) &&
+                                      sink.write(document.data() + offset, 1);
+                             }
+                             if (offset >= cut) {
+                               if (stalls) stall_.Forever();
+                               return false;  // closes the connection before the end
+                             }
+                             const size_t n = std::min({length, cut - offset, size_t{64 * 1024}});
+                             return sink.write(document.data() + offset, n);
+                           });
 }
 
 std::string CheckForm(const std::vector<FormPart>& parts) {

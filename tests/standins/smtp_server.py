@@ -20,6 +20,9 @@ Options:
                        "550 5.1.1 <ADDR>: Recipient address rejected" (repeatable)
   --refuse-ehlo        answer EHLO with "502 5.5.1 EHLO not accepted" (HELO works)
   --drop-data          close the connection after the message data, unanswered
+  --stall WHERE        never answer there: "greeting" (no greeting after the TLS
+                       handshake), "mail" (MAIL FROM) or "data-end" (the final ".")
+  --tempfail-mail N    answer the first N MAIL FROM with "451 4.3.0 Try again later"
 
 Once listening it prints "READY <port>" on a line of its own to standard
 output and serves until it is killed.
@@ -36,6 +39,7 @@ Each line of the record file is one JSON object with an "event" key:
 """
 
 import argparse
+import asyncio
 import base64
 import json
 import logging
@@ -67,6 +71,7 @@ class Handler:
     def __init__(self, args, recorder):
         self.args = args
         self.recorder = recorder
+        self.tempfailed = 0
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         self.recorder.write({"event": "ehlo", "name": hostname})
@@ -117,6 +122,12 @@ class Handler:
         return AuthResult(success=ok, handled=False)
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if self.args.stall == "mail":
+            await asyncio.sleep(3600)
+        if self.tempfailed < self.args.tempfail_mail:
+            self.tempfailed += 1
+            self.recorder.write({"event": "tempfail"})
+            return "451 4.3.0 Try again later"
         if self.args.reject_mail_from:
             return "550 5.7.1 Sender rejected"
         envelope.mail_from = address
@@ -131,6 +142,9 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.args.stall == "data-end":
+            self.recorder.write({"event": "stalled"})
+            await asyncio.sleep(3600)
         if self.args.drop_data:
             server.transport.abort()
             return "250 never seen"
@@ -152,6 +166,11 @@ class RecordingSMTP(SMTP):
     def connection_made(self, transport):
         self.recorder.write({"event": "connect"})
         super().connection_made(transport)
+
+    async def _handle_client(self):
+        if self.recorder.ready and self.event_handler.args.stall == "greeting":
+            await asyncio.sleep(3600)
+        return await super()._handle_client()
 
 
 class StandinController(Controller):
@@ -180,6 +199,8 @@ def main():
     parser.add_argument("--reject-rcpt", action="append", default=[])
     parser.add_argument("--refuse-ehlo", action="store_true")
     parser.add_argument("--drop-data", action="store_true")
+    parser.add_argument("--stall", choices=["greeting", "mail", "data-end"])
+    parser.add_argument("--tempfail-mail", type=int, default=0)
     args = parser.parse_args()
     warnings.simplefilter("ignore", DeprecationWarning)
     logging.getLogger("mail.log").setLevel(logging.ERROR)  # its own deprecation notes

@@ -118,6 +118,10 @@ SmtpStandin::SmtpStandin(const SmtpOptions& options)
     args.insert(args.end(), {"--reject-rcpt", address});
   if (options.refuse_ehlo) args.push_back("--refuse-ehlo");
   if (options.drop_data) args.push_back("--drop-data");
+  if (!options.stall.empty()) args.insert(args.end(), {"--stall", options.stall});
+  if (options.tempfail_mail > 0) {
+    args.insert(args.end(), {"--tempfail-mail", std::to_string(options.tempfail_mail)});
+  }
 
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

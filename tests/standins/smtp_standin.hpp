@@ -35,6 +35,8 @@ struct SmtpOptions {
   std::vector<std::string> reject_rcpt;
   bool refuse_ehlo = false;
   bool drop_data = false;
+  std::string stall;      // "greeting", "mail" or "data-end": never answers there
+  int tempfail_mail = 0;  // the first MAIL FROM answered with 451
 };
 
 // Runs smtp_server.py on 127.0.0.1 until destroyed.

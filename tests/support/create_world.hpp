@@ -58,6 +58,19 @@ inline std::string logLine(std::string_view level, const std::string& msg) {
          std::string(level) + " msg=\"" + msg + "\"\n";
 }
 
+// The INFO lines of retries, any number of them, that may come before a result.
+inline std::string retries() {
+  std::string any = "(";
+  any += logLine("INFO", "trying again: [^\n]+");
+  return any + ")*";
+}
+
+// Limits short enough that a fault outlasts its retries in about a second:
+// the first retry comes after about 1 s, the second would pass the limit.
+inline json quickLimits() {
+  return {{"connect", "2s"}, {"idle", "1s"}, {"request", "2s"}, {"conversion", "2s"}};
+}
+
 // The fatal line on standard error: local date and time, the message.
 inline std::string fatalLine(const std::string& msg) {
   return "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} " + msg + "\n";
@@ -154,7 +167,11 @@ class World {
   // when that names a wrapper; the configuration written first (unless
   // writeConfig is false). Checks that no output shows the token or the password.
   Outcome create(std::vector<std::string> words, Launch launch = {}, bool writeConfig = true) {
-    if (writeConfig) dir.Write("config/hourbook/config.json", config.dump());
+    if (writeConfig) {
+      // Readable by its owner alone, as a file with secrets should be.
+      const std::string file = dir.Write("config/hourbook/config.json", config.dump());
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    }
     launch.argv.insert(launch.argv.end(), {kBinary, "create"});
     launch.argv.insert(launch.argv.end(), words.begin(), words.end());
     for (const auto& [name, value] :
@@ -178,6 +195,21 @@ class World {
   standins::Gotenberg converter;
   json config;
 };
+
+// The ways create delivers, and the words after "create" that choose each.
+enum class Channel { File, StandardOutput, Mail };
+
+inline std::vector<std::string> words(Channel channel) {
+  switch (channel) {
+    case Channel::File:
+      return {"-o", "out.pdf", "request.json"};
+    case Channel::StandardOutput:
+      return {"request.json"};
+    case Channel::Mail:
+      return {"-email", "request.json"};
+  }
+  return {};
+}
 
 inline Launch stdoutTo(std::string file) {
   Launch launch;
@@ -210,5 +242,17 @@ struct MailWorld : World {
   testing_support::SmtpStandin smtp;
   Launch trusting;
 };
+
+// Arrangements of a case: the tracker's version or listing answers spoilt by
+// the fault, the conversion broken in that way.
+inline std::function<void(MailWorld&)> versionFault(standins::Fault fault) {
+  return [fault](MailWorld& w) { w.tracker.version_fault = fault; };
+}
+inline std::function<void(MailWorld&)> listingFault(standins::Fault fault) {
+  return [fault](MailWorld& w) { w.tracker.listing_fault = fault; };
+}
+inline std::function<void(MailWorld&)> conversionBreaks(standins::Breakage breakage) {
+  return [breakage](MailWorld& w) { w.converter.breakage = breakage; };
+}
 
 }  // namespace create_world
