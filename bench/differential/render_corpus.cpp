@@ -6,6 +6,7 @@
 //   render_corpus [count]       hashes of count random inputs besides the fixed ones
 //   render_corpus --show <n>    input n and its renderings in full
 //   render_corpus -             standard input and its renderings in full
+//   render_corpus --documents   the documents in full, one after the other
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -303,8 +304,9 @@ std::string Document(const std::vector<std::string>& bodies) {
 int main(int argc, char** argv) {
   std::string_view first = argc > 1 ? argv[1] : "";
   bool show = first == "--show";
+  const bool documents = first == "--documents";
   size_t count = 3000;
-  if (!show && argc > 1) count = std::strtoull(argv[1], nullptr, 10);
+  if (!show && !documents && argc > 1) count = std::strtoull(argv[1], nullptr, 10);
   size_t only = show && argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 0;
   if (show && argc > 3) count = std::strtoull(argv[3], nullptr, 10);
   std::vector<std::string> inputs;
@@ -325,7 +327,7 @@ int main(int argc, char** argv) {
               << out.sanitized;
     return 0;
   }
-  for (size_t i = 0; i < inputs.size(); ++i) {
+  for (size_t i = 0; i < inputs.size() && !documents; ++i) {
     Rendering out = Render(inputs[i]);
     std::printf("%zu %016llx %016llx %016llx %d %016llx\n", i,
                 static_cast<unsigned long long>(Fnv(out.md)),
@@ -338,8 +340,12 @@ int main(int argc, char** argv) {
   for (size_t size : {1, 10, 50, 1, 10, 50}) {
     std::vector<std::string> bodies;
     for (size_t i = 0; i < size; ++i) bodies.push_back(inputs[next++ % inputs.size()]);
-    std::printf("document %zu %016llx\n", size,
-                static_cast<unsigned long long>(Fnv(Document(bodies))));
+    const std::string document = Document(bodies);
+    if (documents) {
+      std::printf("=== document %zu\n%s\n", size, document.c_str());
+    } else {
+      std::printf("document %zu %016llx\n", size, static_cast<unsigned long long>(Fnv(document)));
+    }
   }
   return 0;
 }
