@@ -63,7 +63,7 @@ ExitStatus create(Arguments arguments, std::any& config) {
   }
   auto generated =
       s.Invoice->Generate(request->Creditor, request->Debtor ? &*request->Debtor : nullptr,
-                          request->DurationThreshold, request->HourlyRate, *repos);
+                          request->DurationThreshold, request->HourlyRate, *repos, request->Terms);
   if (!generated) {
     Log().Error("Error while generating invoice: " + generated.error().message);
     return ExitStatus{1};

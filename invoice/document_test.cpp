@@ -40,15 +40,19 @@ class Document : public testing::Test {
     debtor.Contact = "buchhaltung@beispiel.ch";
   }
 
-  // The document of a report made on 5 March 2025 at 100 CHF per hour.
+  // The document of a report made on 5 March 2025 at 100 CHF per hour on
+  // the terms, for the month before.
   std::string render(std::vector<invoice::Issue> issues, bool withDebtor = true) {
-    const auto r = NewReport(std::move(issues), creditor, withDebtor ? &debtor : nullptr, 100, [] {
-      return platform::FromCivil({2025, 3, 5, 9, 30, 0, 0}, 1h);
-    });
+    const Period period{.First = platform::FromCivil({2025, 2, 5, 9, 30, 0, 0}, 1h),
+                        .Last = platform::FromCivil({2025, 3, 5, 9, 30, 0, 0}, 1h)};
+    const auto r = NewReport(std::move(issues), creditor, withDebtor ? &debtor : nullptr, 100,
+                             period, terms,
+                             [] { return platform::FromCivil({2025, 3, 5, 9, 30, 0, 0}, 1h); });
     EXPECT_TRUE(r) << r.error().message;
     if (!r) return "";
     reference = r->Bill.Reference;
     billCSS = r->Bill.CSS();
+    payload = r->Bill.qrContent().value_or("");
     auto html = ToHTML(*r);
     EXPECT_TRUE(html) << html.error().message;
     return html.value_or("");
@@ -56,7 +60,9 @@ class Document : public testing::Test {
 
   qrbill::Party creditor;
   qrbill::Party debtor;
+  Terms terms;
   std::string reference;
+  std::string payload;
   std::string billCSS;
 };
 
@@ -74,6 +80,10 @@ TEST_F(Document, HeadHeaderAndDebtor) {
   EXPECT_THAT(html, HasSubstr("<title>Rechnung vom 05.03.2025</title>"));
   EXPECT_THAT(html, HasSubstr("<b>Datum:</b> 05.03.2025<br>"));
   EXPECT_THAT(html, HasSubstr("<b>Rechnung:</b> " + reference + "<br>"));
+  // The service period and the rate below the date.
+  EXPECT_THAT(html, HasSubstr("<b>Datum:</b> 05.03.2025<br><b>Leistungszeitraum:</b> <span "
+                              "style=\"white-space: nowrap\">05.02.2025 – 05.03.2025</span><br>"
+                              "<b>Stundensatz:</b> 100.00 CHF<br></p>"));
   EXPECT_THAT(html,
               HasSubstr("<h2>Muster Software GmbH</h2>\n"
                         "<p>Bahnhofstrasse 12<br>8001 Zürich<br>rechnung@muster-software.ch</p>"));
@@ -95,7 +105,7 @@ TEST_F(Document, RowsDetailsAndSums) {
   EXPECT_THAT(body, HasSubstr("<tr><td style=\"font-family: monospace\">WEB-7</td><td>Passkeys</td>"
                               "<td>0.02 h</td><td>1.65 CHF</td></tr>"));
   EXPECT_THAT(Between(html, "<tfoot>", "</tfoot>"),
-              HasSubstr("Summe:</th><td>0.05 h</td><td>5.00</td>"));
+              HasSubstr("Summe:</th><td>0.05 h</td><td>5.00 CHF</td>"));
   // Rows and detail articles keep the order of the issues.
   EXPECT_LT(body.find("WEB-7"), body.find("WEB-3"));
   EXPECT_LT(body.find("WEB-3"), body.find("WEB-9"));
@@ -133,7 +143,7 @@ TEST_F(Document, EmptyReport) {
   const auto html = render({});
   EXPECT_THAT(Between(html, "<tbody>", "</tbody>"), Not(HasSubstr("<tr")));
   EXPECT_THAT(Between(html, "<tfoot>", "</tfoot>"),
-              HasSubstr("Summe:</th><td>0.00 h</td><td>0.00</td>"));
+              HasSubstr("Summe:</th><td>0.00 h</td><td>0.00 CHF</td>"));
   EXPECT_THAT(html, HasSubstr("<h2>Zahlteil</h2>"));
   const auto details = Between(html, "Details zu den Features</h2>", "</section>");
   EXPECT_THAT(details, Not(HasSubstr("<article")));
@@ -158,7 +168,7 @@ TEST_F(Document, WithoutDebtorTheDebtorBlockIsLeftOut) {
 }
 
 TEST_F(Document, AFailingQRBillFailsTheDocument) {
-  auto r = NewReport({}, creditor, &debtor, 100);
+  auto r = NewReport({}, creditor, &debtor, 100, {}, {});
   ASSERT_TRUE(r) << r.error().message;
   // A record changed past the rules makes no QR code.
   r->Bill.Creditor.Name = std::string(3000, 'x');

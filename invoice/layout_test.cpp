@@ -84,7 +84,7 @@ TEST_P(Layout, PaymentPartStandsWholeAtTheFootOfAPageAndScans) {
   std::vector<invoice::Issue> issues;
   for (int i = 1; i <= count; ++i) issues.push_back(MakeIssue(i));
   const auto made =
-      NewReport(std::move(issues), creditor, withDebtor ? &debtor : nullptr, rate, [] {
+      NewReport(std::move(issues), creditor, withDebtor ? &debtor : nullptr, rate, {}, {}, [] {
         return platform::FromCivil({2025, 3, 5, 9, 0, 0, 0}, 1h);
       });
   ASSERT_TRUE(made) << made.error().message;

@@ -57,7 +57,7 @@ TEST(Amounts, TotalAndTheBilledAmount) {
 
   // Each row prices at 1.65, the amount comes from the summed 3 minutes.
   const auto made =
-      NewReport({Billed(1min), Billed(1min), Billed(1min)}, creditor, nullptr, 100, clock);
+      NewReport({Billed(1min), Billed(1min), Billed(1min)}, creditor, nullptr, 100, {}, {}, clock);
   ASSERT_TRUE(made) << made.error().message;
   const Report& r = *made;
   EXPECT_EQ(r.TotalDuration(), 3min);
@@ -70,7 +70,7 @@ TEST(Amounts, TotalAndTheBilledAmount) {
   qrbill::Party debtor;
   debtor.Name = "Beispiel AG";
   debtor.Address = {"Seeweg", "3a", "6003", "Luzern", "CH"};
-  const auto empty = NewReport({}, creditor, &debtor, 100, clock);
+  const auto empty = NewReport({}, creditor, &debtor, 100, {}, {}, clock);
   ASSERT_TRUE(empty) << empty.error().message;
   EXPECT_EQ(empty->TotalDuration(), 0ns);
   EXPECT_EQ(empty->Bill.Amount, "0.00");
@@ -103,7 +103,7 @@ TEST(Amounts, TheAmountsAQRBillTakes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = NewReport({Billed(c.duration)}, creditor, nullptr, c.rate);
+    const auto r = NewReport({Billed(c.duration)}, creditor, nullptr, c.rate, {}, {});
     EXPECT_EQ(r ? r->Bill.Amount : r.error().message, c.amount);
     if (r) {
       EXPECT_EQ(r->Bill.AdditionalInfo, c.info);

@@ -27,7 +27,11 @@ platform::Time monthBefore(const platform::Time& now) {
 
 platform::Result<Generated> Service::Generate(qrbill::Party creditor, const qrbill::Party* debtor,
                                               platform::Duration minimum, double rate,
-                                              std::span<const Repo> repos) const {
+                                              std::span<const Repo> repos,
+                                              const Terms& terms) const {
+  HB_TRY(CheckTerms(terms));  // before the tracker is asked
+  const platform::Time now = clock_();
+  const Period period{.First = monthBefore(now), .Last = now};
   std::vector<Issue> listed;
   for (const Repo& repo : repos) {
     const platform::Time since = monthBefore(clock_());
@@ -42,7 +46,8 @@ platform::Result<Generated> Service::Generate(qrbill::Party creditor, const qrbi
   });
   Generated out{.Document = nullptr,
                 .Report = HB_TRY(NewReport(Billable(std::move(closed), minimum),
-                                           std::move(creditor), debtor, rate, clock_))};
+                                           std::move(creditor), debtor, rate, period, terms,
+                                           clock_))};
   out.Document = HB_TRY(converter_->HtmlToPdf(HB_TRY(ToHTML(out.Report))));
   return out;
 }

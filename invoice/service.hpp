@@ -51,12 +51,14 @@ class Service {
  public:
   // Lists the closed issues of repos in order, keeps those closed after the
   // same moment one calendar month ago and lasting at least minimum, and
-  // returns the converted document with its report. The first failure (of a
-  // listing, the rendering or the conversion) is returned unchanged. debtor
-  // may be null; it must outlive the returned report.
+  // returns the converted document with its report, whose service period is
+  // that window, on the terms. The first failure (of the terms, a listing,
+  // the rendering or the conversion) is returned unchanged. debtor may be
+  // null; it must outlive the returned report.
   platform::Result<Generated> Generate(qrbill::Party creditor, const qrbill::Party* debtor,
                                        platform::Duration minimum, double rate,
-                                       std::span<const Repo> repos) const;
+                                       std::span<const Repo> repos,
+                                       const Terms& terms = {}) const;
 
  private:
   friend Service New(Tracker& tracker, Converter& converter, platform::Clock clock);

@@ -292,8 +292,11 @@ std::string Document(const std::vector<std::string>& bodies) {
                                  [] {
                                    return std::array<std::uint8_t, 2>{0x12, 0x34};
                                  }};
+  const invoice::Period period{
+      .First = platform::FromCivil({2025, 2, 5, 14, 7, 9, 0}, std::chrono::hours(1)),
+      .Last = fixed};
   const auto r = invoice::NewReport(
-      std::move(issues), creditor, &debtor, 120, [fixed] { return fixed; }, source);
+      std::move(issues), creditor, &debtor, 120, period, {}, [fixed] { return fixed; }, source);
   if (!r) return "error: " + r.error().message;
   auto html = invoice::ToHTML(*r);
   return html ? *html : "error: " + html.error().message;
