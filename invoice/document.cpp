@@ -79,12 +79,13 @@ platform::Result<std::string> ToHTML(const Report& report) {
   if (report.Terms.VatRate > 0) {
     TemplateData vat;
     vat.set("Label", fmt::format("{} {}{}{}", labels.Vat, RateText(report.Terms.VatRate),
-                                labels.Percent, labels.Colon));
+                                 labels.Percent, labels.Colon));
     vat.set("Amount", report.VatAmount());
     vat.set("Gross", report.GrossAmount());
     data.set("Vat", vat);
   }
-  if (report.Terms.PaymentTermDays) data["PaymentTerms"] = TemplateData(PaymentTerms(report, labels));
+  if (report.Terms.PaymentTermDays)
+    data["PaymentTerms"] = TemplateData(PaymentTerms(report, labels));
   data["QRBill"] = Text(std::move(*bill));
 
   return platform::RenderHTML("report", htmlTemplate, data, sizeHint);

@@ -47,9 +47,9 @@ TEST(Labels, TheDocumentsWords) {
     std::vector<std::string_view> expected;
   } cases[] = {
       {&kGerman,
-       {kGerman.Invoice, kGerman.Date, kGerman.Period, kGerman.Rate, kGerman.BillTo,
-        kGerman.Total, kGerman.NetTotal, kGerman.Vat, kGerman.GrossTotal, kGerman.PayableWithin,
-        kGerman.Days, kGerman.PayableBy, kGerman.PayableNow, kGerman.MailSubject},
+       {kGerman.Invoice, kGerman.Date, kGerman.Period, kGerman.Rate, kGerman.BillTo, kGerman.Total,
+        kGerman.NetTotal, kGerman.Vat, kGerman.GrossTotal, kGerman.PayableWithin, kGerman.Days,
+        kGerman.PayableBy, kGerman.PayableNow, kGerman.MailSubject},
        {"Rechnung:", "Datum:", "Leistungszeitraum:", "Stundensatz:", "Rechnung an:", "Summe:",
         "Summe exkl. MWST:", "MWST", "Total inkl. MWST:", "zahlbar innert", "Tagen", "bis",
         "zahlbar sofort", "Rechnung von"}},

@@ -41,7 +41,8 @@ constexpr double kExactNickels = 9e14;
 
 // The VAT on a net amount in nickels, in nickels, rounded half away from zero.
 double VatNickels(double net, int64_t hundredths) {
-  if (std::fabs(net) >= kExactNickels) return std::round(net * static_cast<double>(hundredths) / 1e4);
+  if (std::fabs(net) >= kExactNickels)
+    return std::round(net * static_cast<double>(hundredths) / 1e4);
   const int64_t product = static_cast<int64_t>(net) * hundredths;
   int64_t vat = product / 10000;
   const int64_t rest = product % 10000;
@@ -107,7 +108,9 @@ platform::Result<Report> NewReport(std::vector<Issue> issues, qrbill::Party cred
         .InvoiceDate = r.Date,
         .UID = terms.VatNumber.empty() ? "" : HB_TRY(qrbill::VatNumberDigits(terms.VatNumber)),
         .VatRate = terms.VatRate > 0 ? RateText(terms.VatRate) : "",
-        .PaymentTermDays = terms.PaymentTermDays ? std::optional<int>(static_cast<int>(*terms.PaymentTermDays)) : std::nullopt};
+        .PaymentTermDays = terms.PaymentTermDays
+                               ? std::optional<int>(static_cast<int>(*terms.PaymentTermDays))
+                               : std::nullopt};
   }
   r.Bill = HB_TRY(qrbill::New(r.GrossAmount(), r.Creditor, r.Debtor, source, options));
   return r;

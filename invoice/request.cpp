@@ -51,9 +51,9 @@ constexpr std::array<JsonMember<Request>, 10> kRequestMembers{{
     {"Language", ReadLanguage},
     {"PaymentTermDays",
      [](JsonValue& value, Request& r, std::string_view key) {
-       return platform::ReadOptional(value, r.Terms.PaymentTermDays, [key](JsonValue& v, int64_t& days) {
-         return platform::ReadInteger(v, days, key);
-       });
+       return platform::ReadOptional(
+           value, r.Terms.PaymentTermDays,
+           [key](JsonValue& v, int64_t& days) { return platform::ReadInteger(v, days, key); });
      }},
     {"VatRate",
      [](JsonValue& value, Request& r, std::string_view key) {

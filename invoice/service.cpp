@@ -44,10 +44,10 @@ platform::Result<Generated> Service::Generate(qrbill::Party creditor, const qrbi
   auto closed = filter(std::move(listed), [this](const Issue& issue) {
     return issue.Closed && issue.Closed->instant > monthBefore(clock_()).instant;
   });
-  Generated out{.Document = nullptr,
-                .Report = HB_TRY(NewReport(Billable(std::move(closed), minimum),
-                                           std::move(creditor), debtor, rate, period, terms,
-                                           clock_))};
+  Generated out{
+      .Document = nullptr,
+      .Report = HB_TRY(NewReport(Billable(std::move(closed), minimum), std::move(creditor), debtor,
+                                 rate, period, terms, clock_))};
   out.Document = HB_TRY(converter_->HtmlToPdf(HB_TRY(ToHTML(out.Report))));
   return out;
 }

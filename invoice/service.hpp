@@ -57,8 +57,7 @@ class Service {
   // null; it must outlive the returned report.
   platform::Result<Generated> Generate(qrbill::Party creditor, const qrbill::Party* debtor,
                                        platform::Duration minimum, double rate,
-                                       std::span<const Repo> repos,
-                                       const Terms& terms = {}) const;
+                                       std::span<const Repo> repos, const Terms& terms = {}) const;
 
  private:
   friend Service New(Tracker& tracker, Converter& converter, platform::Clock clock);

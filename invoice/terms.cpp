@@ -34,9 +34,9 @@ platform::Result<void> CheckTerms(const Terms& terms) {
         fmt::format("VatRate: {} is not a percentage from 0 to 100", terms.VatRate));
   }
   if (Decimals(terms.VatRate) > 2) {
-    return platform::fail(fmt::format(
-        "VatRate: {} has more than two decimals; give the rate in percent, such as 8.1",
-        terms.VatRate));
+    return platform::fail(
+        fmt::format("VatRate: {} has more than two decimals; give the rate in percent, such as 8.1",
+                    terms.VatRate));
   }
   if (!terms.VatNumber.empty()) {
     if (auto digits = qrbill::VatNumberDigits(terms.VatNumber); !digits) {

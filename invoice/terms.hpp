@@ -12,10 +12,10 @@ namespace invoice {
 // What a request sets for one invoice besides the issues, the parties and the
 // rate: the language, the payment terms and VAT.
 struct Terms {
-  std::optional<invoice::Language> Language;  // German when absent
-  std::optional<int64_t> PaymentTermDays;     // 0 to 365; no terms when absent
-  double VatRate = 0;                         // percent, such as 8.1; 0 without VAT
-  std::string VatNumber;                      // the creditor's UID: "CHE-123.456.788 MWST"
+  std::optional<invoice::Language> Language = {};  // German when absent
+  std::optional<int64_t> PaymentTermDays = {};     // 0 to 365; no terms when absent
+  double VatRate = 0;                              // percent, such as 8.1; 0 without VAT
+  std::string VatNumber = {};                      // the creditor's UID: "CHE-123.456.788 MWST"
 
   friend bool operator==(const Terms&, const Terms&) = default;
 };

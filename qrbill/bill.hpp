@@ -23,8 +23,8 @@ struct Bill {
   // without a debtor; no contact, no account.
   Party Debtor;
   bool IsQrIBAN = false;
-  std::string Reference;       // display form, with blanks
-  std::string AdditionalInfo;  // the notification's message on a bill of 0.00
+  std::string Reference;        // display form, with blanks
+  std::string AdditionalInfo;   // the notification's message on a bill of 0.00
   std::string BillInformation;  // the Swico S1 text after the trailer; empty without
   std::string Amount;
   std::string Currency = "CHF";

@@ -37,10 +37,17 @@ TEST(Labels, TheStyleGuidesTextsInEachLanguage) {
   };
   for (const auto& [labels, texts] : tables) {
     const Labels& l = *labels;
-    const std::array<std::string_view, 11> held = {
-        l.Receipt,   l.PaymentPart,          l.Account,  l.Reference,
-        l.AdditionalInformation, l.PayableBy, l.PayableByNameAddress,
-        l.Currency,  l.Amount,  l.AcceptancePoint, l.NotificationMessage};
+    const std::array<std::string_view, 11> held = {l.Receipt,
+                                                   l.PaymentPart,
+                                                   l.Account,
+                                                   l.Reference,
+                                                   l.AdditionalInformation,
+                                                   l.PayableBy,
+                                                   l.PayableByNameAddress,
+                                                   l.Currency,
+                                                   l.Amount,
+                                                   l.AcceptancePoint,
+                                                   l.NotificationMessage};
     SCOPED_TRACE(l.Receipt);
     for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(held[i], texts[i]) << "label " << i;
     // A notification in this language passes the rules, and the message may stand in a payload.

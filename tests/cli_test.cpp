@@ -35,6 +35,7 @@ TEST(CommandLineTest, DispatchOptionsAndRequestFile) {
   TempDir dir;
   dir.Write("empty.json", "");
   dir.Write("text-duration.json", R"({"DurationThreshold":"1h"})");
+  dir.Write("spanish.json", R"({"Language":"es"})");
   dir.Write("valid.json", kRequest);
   std::filesystem::create_directory(dir.path() + "/folder.json");
 
@@ -70,6 +71,11 @@ TEST(CommandLineTest, DispatchOptionsAndRequestFile) {
        "^" + kStamp +
            "can't parse file: text-duration.json DurationThreshold holds a string where an "
            "integer belongs\n$"},
+      {{"create", "spanish.json"},
+       1,
+       "",
+       "^" + kStamp +
+           "can't parse file: spanish.json Language: not one of de, fr, it or en: \"es\"\n$"},
       {{"request"}, 0, "please specify output file\n", ""},
   };
   for (const auto& c : cases) {

@@ -417,6 +417,31 @@ TEST(CreateTest, MailsTheInvoiceAndNothingElse) {
   EXPECT_TRUE(*pdf.bytes == *world.converter.pdf) << pdf.bytes->size() << " bytes";
 }
 
+// The subject follows the request's language; without one it stays English.
+TEST(CreateTest, MailSubjectInTheRequestsLanguage) {
+  const struct {
+    const char* language;  // nullptr: no key
+    const char* subject;
+  } cases[] = {
+      {nullptr, "Invoice from"}, {"de", "Rechnung von"}, {"fr", "Facture de"},
+      {"it", "Fattura da"},      {"en", "Invoice from"},
+  };
+  for (const auto& c : cases) {
+    MailWorld world;
+    json r = request({"acme/website"});
+    if (c.language != nullptr) r["language"] = c.language;
+    world.dir.Write("request.json", r.dump());
+    const Outcome outcome = world.create({"-email", "request.json"}, world.trusting);
+    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    const auto messages = world.smtp.Events("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(std::string(messages[0]["data"]),
+                testing::HasSubstr(std::string("\r\nSubject: ") + c.subject +
+                                   " Muster Software <rechnung@muster-software.ch>\r\n"))
+        << (c.language ? c.language : "no language");
+  }
+}
+
 TEST(CreateTest, MailFailuresSendNothing) {
   using Options = testing_support::SmtpOptions;
   struct Case {
