@@ -96,7 +96,7 @@ TEST_F(Document, HeadHeaderAndDebtor) {
   EXPECT_THAT(html, HasSubstr(fmt::format("<style>{}</style>\n<style>{}</style>", style, billCSS)));
   // The payment part closes the first-page section.
   EXPECT_THAT(Between(html, "<section class=\"page first-page\">", "</section>"),
-              HasSubstr("<h2>Zahlteil</h2>"));
+              HasSubstr("<h1>Zahlteil</h1>"));
 }
 
 TEST_F(Document, RowsDetailsAndSums) {
@@ -146,7 +146,7 @@ TEST_F(Document, EmptyReport) {
   EXPECT_THAT(Between(html, "<tbody>", "</tbody>"), Not(HasSubstr("<tr")));
   EXPECT_THAT(Between(html, "<tfoot>", "</tfoot>"),
               HasSubstr("Summe:</th><td>0.00 h</td><td>0.00 CHF</td>"));
-  EXPECT_THAT(html, HasSubstr("<h2>Zahlteil</h2>"));
+  EXPECT_THAT(html, HasSubstr("<h1>Zahlteil</h1>"));
   const auto details = Between(html, "Details zu den Features</h2>", "</section>");
   EXPECT_THAT(details, Not(HasSubstr("<article")));
 }
@@ -165,7 +165,7 @@ TEST_F(Document, TextIsEscapedEverywhere) {
 TEST_F(Document, WithoutDebtorTheDebtorBlockIsLeftOut) {
   const auto html = render({Billed(1, "Login", 20min)}, false);
   EXPECT_THAT(html, Not(HasSubstr("Rechnung an:")));
-  EXPECT_THAT(html, HasSubstr("<h2>Zahlteil</h2>"));
+  EXPECT_THAT(html, HasSubstr("<h1>Zahlteil</h1>"));
   EXPECT_THAT(html, HasSubstr("<td>33.35 CHF</td>"));
 }
 
@@ -183,7 +183,7 @@ TEST_F(Document, InEachLanguage) {
        {"<title>Rechnung vom 05.03.2025</title>", "<b>Rechnung:</b>", "<b>Datum:</b>",
         "<b>Leistungszeitraum:</b>", "<b>Stundensatz:</b>", "<h2>Rechnung an:</h2>", ">FID</th>",
         ">Name</th>", ">Aufwand</th>", ">Preis</th>", ">Summe:</th>", "Details zu den Features",
-        "<p>Fertiggestellt: 27.02.2025 16:45</p>", "<h2>Zahlteil</h2>"},
+        "<p>Fertiggestellt: 27.02.2025 16:45</p>", "<h1>Zahlteil</h1>"},
        {"Facture"}},
       {Language::French,
        "fr",
@@ -191,7 +191,7 @@ TEST_F(Document, InEachLanguage) {
         "<b>Période de prestation\u00A0:</b>", "<b>Tarif horaire\u00A0:</b>",
         "<h2>Facturé à\u00A0:</h2>", ">Réf.</th>", ">Désignation</th>", ">Heures</th>",
         ">Montant</th>", ">Total\u00A0:</th>", "Détail des prestations",
-        "<p>Terminé le\u00A0: 27.02.2025 16:45</p>", "<h2>Section paiement</h2>", "Récépissé"},
+        "<p>Terminé le\u00A0: 27.02.2025 16:45</p>", "<h1>Section paiement</h1>", "Récépissé"},
        {"Rechnung", "Zahlteil", "Datum"}},
       {Language::Italian,
        "it",
@@ -199,14 +199,14 @@ TEST_F(Document, InEachLanguage) {
         "<b>Periodo di prestazione:</b>", "<b>Tariffa oraria:</b>", "<h2>Fatturato a:</h2>",
         ">Rif.</th>", ">Descrizione</th>", ">Ore</th>", ">Importo</th>", ">Totale:</th>",
         "Dettaglio delle prestazioni", "<p>Completato il: 27.02.2025 16:45</p>",
-        "<h2>Sezione pagamento</h2>", "Ricevuta"},
+        "<h1>Sezione pagamento</h1>", "Ricevuta"},
        {"Rechnung", "Zahlteil", "Datum"}},
       {Language::English,
        "en",
        {"<title>Invoice of 05.03.2025</title>", "<b>Invoice:</b>", "<b>Date:</b>",
         "<b>Service period:</b>", "<b>Hourly rate:</b>", "<h2>Bill to:</h2>", ">Ref.</th>",
         ">Description</th>", ">Hours</th>", ">Amount</th>", ">Total:</th>", "Details of the work",
-        "<p>Completed: 27.02.2025 16:45</p>", "<h2>Payment part</h2>", "Receipt"},
+        "<p>Completed: 27.02.2025 16:45</p>", "<h1>Payment part</h1>", "Receipt"},
        {"Rechnung", "Zahlteil", "Datum"}},
   };
   for (const auto& c : cases) {
@@ -237,7 +237,7 @@ TEST_F(Document, VatAndPaymentTerms) {
                               "rechnung@muster-software.ch</p>"));
   EXPECT_THAT(html, HasSubstr("</table>\n<p><b>Zahlungsbedingungen:</b> zahlbar innert 30 Tagen, "
                               "bis 04.04.2025</p>\n</article>"));
-  EXPECT_THAT(Between(html, "<h2>Zahlteil</h2>", "</article>"), HasSubstr("28.80"));
+  EXPECT_THAT(Between(html, "<h1>Zahlteil</h1>", "</article>"), HasSubstr("28.80"));
   EXPECT_THAT(payload, HasSubstr("\r\n28.80\r\nCHF\r\n"));
 
   terms.Language = Language::French;

@@ -17,7 +17,12 @@ namespace qrbill {
 
 namespace {
 
-constexpr int kQrImageSize = 512;
+// The code's image is at least this many pixels wide, each module a whole
+// number of pixels, so that its edges stay sharp when scaled without
+// smoothing, and soft by a quarter module at most where a viewer smooths.
+// (At 8 pixels a module, every row a run of whole bytes, zlib's best level
+// takes ten times as long.)
+constexpr int kQrImageMinimum = 256;
 
 std::string WithoutBlanks(std::string_view text) {
   std::string out;
@@ -130,8 +135,8 @@ platform::Result<std::string> Bill::qrContent() const {
 platform::Result<std::string> Bill::GetQR() const {
   const std::string payload = HB_TRY(qrContent());
   const QRModules qr = HB_TRY(encodeQR(payload));
-  const std::string png =
-      HB_TRY(encodePNG(kQrImageSize, kQrImageSize, rasterize(qr, kQrImageSize)));
+  const int pixels = qr.Size * ((kQrImageMinimum + qr.Size - 1) / qr.Size);
+  const std::string png = HB_TRY(encodePNG(pixels, pixels, rasterize(qr, pixels)));
   return fmt::format("data:image/png;base64,{}", platform::EncodeBase64(png));
 }
 

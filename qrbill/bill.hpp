@@ -35,7 +35,8 @@ struct Bill {
   // with bill information a 32nd after it; refused unless the record and the
   // payload pass the rules (CheckBill, CheckPayload).
   platform::Result<std::string> qrContent() const;
-  // The QR code as "data:image/png;base64,...", 512 x 512 pixels.
+  // The QR code as "data:image/png;base64,...", without a quiet zone, each
+  // module a square of whole pixels, at least 256 pixels wide.
   platform::Result<std::string> GetQR() const;
   // The payment part's style sheet (trusted CSS).
   std::string_view CSS() const;

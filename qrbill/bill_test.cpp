@@ -280,17 +280,33 @@ TEST(New, BillInformationAfterTheTrailer) {
   EXPECT_TRUE(plain->qrContent()->ends_with("\r\n\r\nEPD"));
 }
 
+// Each module a square of whole pixels, so that scaling without smoothing
+// keeps its edges sharp.
 TEST(GetQR, PNGOfTheCode) {
   const auto url = Made("1127.50", kCreditor, &kDebtor).GetQR();
   ASSERT_TRUE(url.has_value()) << url.error().message;
   ASSERT_TRUE(url->starts_with("data:image/png;base64,"));
   const auto png = testing_support::ReadPNG(testing_support::PNGOfDataURL(*url));
   ASSERT_TRUE(png.has_value());
-  EXPECT_EQ(png->width, 512u);
-  EXPECT_EQ(png->height, 512u);
   EXPECT_EQ(png->bitDepth, 1);
   EXPECT_EQ(png->colourType, PNG_COLOR_TYPE_PALETTE);
-  EXPECT_EQ(png->gray[0], 0) << "the finder pattern starts at the corner";
+  EXPECT_EQ(png->width, png->height);
+  EXPECT_GE(png->width, 256u);
+  ASSERT_EQ(png->gray[0], 0) << "the finder pattern starts at the corner";
+  // The finder pattern's top edge is seven modules wide.
+  unsigned finder = 0;
+  while (finder < png->width && png->gray[finder] == 0) ++finder;
+  ASSERT_EQ(finder % 7, 0u) << finder;
+  const unsigned pixels = finder / 7;
+  ASSERT_EQ(png->width % pixels, 0u);
+  const unsigned modules = png->width / pixels;
+  EXPECT_EQ((modules - 17) % 4, 0u) << modules << " modules are no QR version";
+  for (unsigned y = 0; y < png->height; ++y) {
+    for (unsigned x = 0; x < png->width; ++x) {
+      const auto module = png->gray[(y - y % pixels) * png->width + (x - x % pixels)];
+      ASSERT_EQ(png->gray[y * png->width + x], module) << "pixel " << x << ", " << y;
+    }
+  }
 }
 
 // A record filled by hand, past New, still makes no code that breaks the rules.

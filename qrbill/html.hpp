@@ -16,16 +16,17 @@ platform::TemplateData PartyData(const qrbill::Party& party);
 
 // Its mustache template (qrbill.html.mustache).
 extern const std::string_view htmlTemplate;
-// The partial of the creditor, reference and debtor blocks, shared by the
-// receipt and the payment part; only the receipt (IsReceipt) carries the
-// heading, only the payment part the additional information
-// (payment-details.html.mustache).
+// The partial of the information column, shared by the receipt and the
+// payment part: account and creditor, reference, additional information (the
+// payment part's only) and the debtor or a blank field, each from lines laid
+// out beforehand (payment-details.html.mustache).
 extern const std::string_view kPaymentDetails;
 // Its style sheet, every rule scoped by the root class so that it touches
 // nothing else in the document (qrbill.css).
 extern const std::string_view style;
-// The two inline SVG images (swiss-cross.svg, scissors.svg); they end without
-// a line feed, as they stand inline.
+// The two inline SVG images (swiss-cross.svg, scissors.svg, the scissors drawn
+// rather than a character of some font); they end without a line feed, as
+// they stand inline.
 extern const std::string_view chCross;
 extern const std::string_view scissors;
 

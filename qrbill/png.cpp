@@ -1,82 +1,79 @@
 #include "qrbill/png.hpp"
 
-#include <fmt/format.h>
-#include <png.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
+#include <array>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <string_view>
 
 namespace qrbill {
 
 namespace {
 
-struct PngOutput {
-  std::string bytes;
-  std::string error;
+// At level 9, libdeflate's streams for these images are no larger than zlib's
+// best, on the whole, and take a fraction of its time.
+constexpr int kCompressionLevel = 9;
+
+void AppendBigEndian(std::string& out, std::uint32_t value) {
+  out += static_cast<char>(value >> 24);
+  out += static_cast<char>(value >> 16);
+  out += static_cast<char>(value >> 8);
+  out += static_cast<char>(value);
+}
+
+// A chunk: length, type, data and the CRC of type and data.
+void AppendChunk(std::string& out, std::string_view type, std::string_view data) {
+  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const size_t typeAt = out.size();
+  out.append(type);
+  out.append(data);
+  const std::uint32_t crc = libdeflate_crc32(0, out.data() + typeAt, type.size() + data.size());
+  AppendBigEndian(out, crc);
+}
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
-
-[[noreturn]] void OnError(png_structp png, png_const_charp message) {
-  static_cast<PngOutput*>(png_get_error_ptr(png))->error = message;
-  png_longjmp(png, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
-
-void OnWrite(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<PngOutput*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<char*>(data), length);
-}
-
-void OnFlush(png_structp) {}
-
-// Holds only trivially destructible locals, since libpng reports errors by longjmp.
-bool WritePNG(PngOutput& out, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, OnError, OnWarning);
-  if (png == nullptr) {
-    out.error = "cannot create the writer";
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    out.error = "cannot create the image header";
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &out, OnWrite, OnFlush);
-  png_set_compression_level(png, Z_BEST_COMPRESSION);
-  png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[2] = {{255, 255, 255}, {0, 0, 0}};
-  png_set_PLTE(png, info, palette, 2);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
 
 }  // namespace
 
 platform::Result<std::string> encodePNG(int width, int height, std::span<const std::uint8_t> rows) {
   const size_t stride = (static_cast<size_t>(width) + 7) / 8;
-  if (rows.size() != stride * static_cast<size_t>(height)) {
+  if (width <= 0 || height <= 0 || rows.size() != stride * static_cast<size_t>(height)) {
     return platform::fail("error while writing png: the pixels do not fill the image");
   }
-  std::vector<png_bytep> starts(static_cast<size_t>(height));
-  for (size_t y = 0; y < starts.size(); ++y) {
-    // libpng only reads the rows it is given.
-    starts[y] = const_cast<png_bytep>(rows.data() + stride * y);
+  // Each row behind its filter type: 0, none, as suits a two-colour image.
+  std::string filtered;
+  filtered.reserve((stride + 1) * static_cast<size_t>(height));
+  for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+    filtered += '\0';
+    filtered.append(reinterpret_cast<const char*>(rows.data() + stride * y), stride);
   }
-  PngOutput out;
-  if (!WritePNG(out, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                starts.data())) {
-    return platform::fail(fmt::format("error while writing png: {}", out.error));
-  }
-  return std::move(out.bytes);
+  const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+      libdeflate_alloc_compressor(kCompressionLevel));
+  if (!compressor) return platform::fail("error while writing png: cannot create the compressor");
+  std::string compressed(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()), '\0');
+  const size_t size = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
+                                               compressed.data(), compressed.size());
+  if (size == 0) return platform::fail("error while writing png: the image does not compress");
+  compressed.resize(size);
+
+  std::string header;
+  AppendBigEndian(header, static_cast<std::uint32_t>(width));
+  AppendBigEndian(header, static_cast<std::uint32_t>(height));
+  header += '\x01';        // bit depth
+  header += '\x03';        // palette colours
+  header.append(3, '\0');  // deflate, adaptive filtering, no interlace
+  constexpr std::array<char, 6> kPalette = {'\xff', '\xff', '\xff', '\0', '\0', '\0'};
+
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  png.reserve(png.size() + header.size() + kPalette.size() + compressed.size() + 4 * 12);
+  AppendChunk(png, "IHDR", header);
+  AppendChunk(png, "PLTE", {kPalette.data(), kPalette.size()});
+  AppendChunk(png, "IDAT", compressed);
+  AppendChunk(png, "IEND", {});
+  return png;
 }
 
 }  // namespace qrbill

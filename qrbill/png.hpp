@@ -8,8 +8,8 @@
 
 namespace qrbill {
 
-// Writes a two-colour palette PNG (white, black) of bit depth 1 at the best
-// compression from its rows of (width + 7) / 8 bytes, leftmost pixel in the
+// Writes a two-colour palette PNG (white, black) of bit depth 1, well compressed,
+// from its rows of (width + 7) / 8 bytes, leftmost pixel in the
 // high bit, 1 for black. Returns the file's bytes.
 platform::Result<std::string> encodePNG(int width, int height, std::span<const std::uint8_t> rows);
 

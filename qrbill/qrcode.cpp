@@ -23,9 +23,11 @@ constexpr int kMaxSize = 177;  // version 40
 constexpr size_t kLineWords = 3;
 using Line = std::array<std::uint64_t, kLineWords>;  // bit x of a row is module x
 
-bool Bit(const Line& line, int i) { return (line[static_cast<size_t>(i) / 64] >> (i % 64)) & 1; }
+constexpr bool Bit(const Line& line, int i) {
+  return (line[static_cast<size_t>(i) / 64] >> (i % 64)) & 1;
+}
 
-void SetBit(Line& line, int i, bool on) {
+constexpr void SetBit(Line& line, int i, bool on) {
   const std::uint64_t b = std::uint64_t{1} << (i % 64);
   std::uint64_t& word = line[static_cast<size_t>(i) / 64];
   word = on ? word | b : word & ~b;
@@ -54,7 +56,7 @@ int Popcount(const Line& a) {
   return std::popcount(a[0]) + std::popcount(a[1]) + std::popcount(a[2]);
 }
 
-bool MaskBit(int mask, int x, int y) {
+constexpr bool MaskBit(int mask, int x, int y) {
   switch (mask) {
     case 0:
       return (x + y) % 2 == 0;
@@ -80,22 +82,36 @@ struct MaskPatterns {
   std::array<std::array<Line, kMaxSize>, 8> rows{}, columns{};
 };
 
-const MaskPatterns& MaskPatternTable() {
-  static const MaskPatterns patterns = [] {
-    MaskPatterns p;
-    for (int mask = 0; mask < 8; ++mask) {
-      for (int y = 0; y < kMaxSize; ++y) {
-        for (int x = 0; x < kMaxSize; ++x) {
-          SetBit(p.rows[static_cast<size_t>(mask)][static_cast<size_t>(y)], x, MaskBit(mask, x, y));
-          SetBit(p.columns[static_cast<size_t>(mask)][static_cast<size_t>(x)], y,
-                 MaskBit(mask, x, y));
-        }
+// Every mask repeats after 12 modules along either axis.
+constexpr int kMaskPeriod = 12;
+
+// The line of mask bits at a position along the other axis: bits x (along a
+// row at y, for rows) or y (along a column at x), up to the largest symbol.
+constexpr Line MaskLine(int mask, int at, bool row) {
+  Line line{};
+  for (int i = 0; i < kMaxSize; ++i) {
+    const bool on = row ? MaskBit(mask, i % kMaskPeriod, at) : MaskBit(mask, at, i % kMaskPeriod);
+    line[static_cast<size_t>(i) / 64] |= static_cast<std::uint64_t>(on) << (i % 64);
+  }
+  return line;
+}
+
+// Built by the compiler: the program starts with it in its read-only data.
+constexpr MaskPatterns kMaskPatterns = [] {
+  MaskPatterns p;
+  for (int mask = 0; mask < 8; ++mask) {
+    const auto m = static_cast<size_t>(mask);
+    for (int at = 0; at < kMaskPeriod; ++at) {
+      const Line row = MaskLine(mask, at, true);
+      const Line column = MaskLine(mask, at, false);
+      for (int n = at; n < kMaxSize; n += kMaskPeriod) {
+        p.rows[m][static_cast<size_t>(n)] = row;
+        p.columns[m][static_cast<size_t>(n)] = column;
       }
     }
-    return p;
-  }();
-  return patterns;
-}
+  }
+  return p;
+}();
 
 // Centres of the alignment patterns along either axis.
 std::vector<int> AlignmentPositions(int version, int size) {
@@ -271,7 +287,7 @@ platform::Result<QRModules> encodeQR(std::string_view bytes) {
     data.rows[i] = ~data.rows[i] & inside;
     data.columns[i] = ~data.columns[i] & inside;
   }
-  const MaskPatterns& patterns = MaskPatternTable();
+  const MaskPatterns& patterns = kMaskPatterns;
   // The data modules without mask 0, the function modules as they are.
   Modules plain(size);
   for (int y = 0; y < size; ++y) {

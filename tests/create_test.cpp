@@ -220,8 +220,9 @@ TEST(CreateTest, RateZeroBillsANotification) {
   const fs::path pdf = world.path("out.pdf");
   const auto pages = testing_support::ReadPages(pdf, world.dir.path());
   ASSERT_FALSE(pages.empty());
-  EXPECT_THAT(pages[0].text(), testing::HasSubstr("Zusätzliche Informationen NICHT ZUR ZAHLUNG "
-                                                  "VERWENDEN"));
+  // (the layout test measures where the message stands under its label)
+  EXPECT_THAT(pages[0].text(), testing::HasSubstr("Zusätzliche Informationen"));
+  EXPECT_THAT(pages[0].text(), testing::HasSubstr("NICHT ZUR ZAHLUNG VERWENDEN"));
   const auto payload = testing_support::ScanQR(pdf, 1, world.dir.path());
   ASSERT_TRUE(payload) << "no QR code on page 1";
   EXPECT_THAT(testing_support::PayloadFaults(*payload), testing::IsEmpty()) << *payload;

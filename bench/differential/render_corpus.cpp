@@ -346,9 +346,17 @@ int main(int argc, char** argv) {
     const std::string document = Document(bodies);
     if (documents) {
       std::printf("=== document %zu\n%s\n", size, document.c_str());
-    } else {
-      std::printf("document %zu %016llx\n", size, static_cast<unsigned long long>(Fnv(document)));
+      continue;
     }
+    // The same document with its QR image left out, for builds that encode
+    // the same image into other PNG bytes.
+    std::string masked = document;
+    if (const size_t at = masked.find("data:image/png;base64,"); at != std::string::npos) {
+      masked.erase(at, masked.find('"', at) - at);
+    }
+    std::printf("document %zu %016llx %016llx\n", size,
+                static_cast<unsigned long long>(Fnv(document)),
+                static_cast<unsigned long long>(Fnv(masked)));
   }
   return 0;
 }

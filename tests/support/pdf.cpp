@@ -71,24 +71,36 @@ std::vector<Page> ReadPages(const fs::path& pdf, const fs::path& dir) {
   return pages;
 }
 
-std::optional<std::string> ScanQR(const fs::path& pdf, int page, const fs::path& dir) {
-  const auto prefix = dir / fmt::format("page{}", page);
+bool GrayImage::darkAt(double x, double y) const {
+  const auto px = static_cast<int>(x / 25.4 * dpi), py = static_cast<int>(y / 25.4 * dpi);
+  return px >= 0 && py >= 0 && px < width && py < height && at(px, py) < 128;
+}
+
+std::optional<GrayImage> RenderPage(const fs::path& pdf, int page, int dpi, const fs::path& dir) {
+  const auto prefix = dir / fmt::format("page{}-{}dpi", page, dpi);
   const auto p = std::to_string(page);
-  if (Run({"pdftoppm", "-r", "150", "-gray", "-f", p, "-l", p, "-singlefile", pdf.string(),
-           prefix.string()}) != 0) {
+  if (Run({"pdftoppm", "-r", std::to_string(dpi), "-gray", "-f", p, "-l", p, "-singlefile",
+           pdf.string(), prefix.string()}) != 0) {
     return std::nullopt;
   }
   // Binary PGM: "P5 <width> <height> <maxval>" and one byte per pixel.
   const std::string pgm = ReadFile(prefix.string() + ".pgm");
   std::istringstream header(pgm);
   std::string magic;
-  int width = 0, height = 0, maxval = 0;
-  header >> magic >> width >> height >> maxval;
+  GrayImage image;
+  int maxval = 0;
+  header >> magic >> image.width >> image.height >> maxval;
   const auto offset = static_cast<size_t>(header.tellg()) + 1;
-  if (magic != "P5" || maxval != 255 || pgm.size() < offset + size_t(width) * height) {
-    return std::nullopt;
-  }
-  const ZXing::ImageView image(reinterpret_cast<const uint8_t*>(pgm.data() + offset), width, height,
+  const size_t size = size_t(image.width) * size_t(image.height);
+  if (magic != "P5" || maxval != 255 || pgm.size() < offset + size) return std::nullopt;
+  image.dpi = dpi;
+  image.pixels.assign(pgm.begin() + static_cast<std::ptrdiff_t>(offset),
+                      pgm.begin() + static_cast<std::ptrdiff_t>(offset + size));
+  return image;
+}
+
+std::optional<std::string> ReadQR(const GrayImage& page) {
+  const ZXing::ImageView image(page.pixels.data(), page.width, page.height,
                                ZXing::ImageFormat::Lum);
   ZXing::DecodeHints hints;
   hints.setFormats(ZXing::BarcodeFormat::QRCode);
@@ -96,6 +108,12 @@ std::optional<std::string> ScanQR(const fs::path& pdf, int page, const fs::path&
   const auto result = ZXing::ReadBarcode(image, hints);
   if (!result.isValid()) return std::nullopt;
   return std::string(result.bytes().begin(), result.bytes().end());
+}
+
+std::optional<std::string> ScanQR(const fs::path& pdf, int page, const fs::path& dir) {
+  const auto image = RenderPage(pdf, page, 150, dir);
+  if (!image) return std::nullopt;
+  return ReadQR(*image);
 }
 
 std::vector<const Word*> Page::find(std::string_view text) const {
