@@ -149,6 +149,7 @@ struct SlipCase {
   int page = 1;             // where the slip stands
   double valueSize = 10;    // of the payment part's information column
   bool receiptCut = false;  // a receipt address line ends with "…"
+  bool terms = false;       // with VAT, the UID and payment terms
 };
 
 void PrintTo(const SlipCase& c, std::ostream* os) { *os << c.name; }
@@ -218,6 +219,11 @@ std::vector<SlipCase> Cases() {
       {.name = "NoDebtor", .creditor = sample.Creditor, .debtor = std::nullopt},
       {.name = "Notification", .creditor = sample.Creditor, .debtor = sample.Debtor, .rate = 0},
       {.name = "CreditorReference", .creditor = creditorReference, .debtor = sample.Debtor},
+      {.name = "VatAndPaymentTerms",
+       .creditor = sample.Creditor,
+       .debtor = sample.Debtor,
+       .issues = 1,
+       .terms = true},
       {.name = "AfterATableOf25Issues",
        .creditor = sample.Creditor,
        .debtor = sample.Debtor,
@@ -247,7 +253,7 @@ class Slip : public testing::TestWithParam<std::tuple<SlipCase, Language>> {
     const Period february{.First = platform::FromCivil({2025, 2, 5, 9, 0, 0, 0}, 1h),
                           .Last = platform::FromCivil({2025, 3, 5, 9, 0, 0, 0}, 1h)};
     auto made = NewReport(std::move(issues), c.creditor, c.debtor ? &*c.debtor : nullptr, c.rate,
-                          february, {.Language = std::get<1>(GetParam())}, [] {
+                          february, terms(), [] {
                             return platform::FromCivil({2025, 3, 5, 9, 0, 0, 0}, 1h);
                           });
     ASSERT_TRUE(made) << made.error().message;
@@ -268,6 +274,17 @@ class Slip : public testing::TestWithParam<std::tuple<SlipCase, Language>> {
     }
     pages_ = testing_support::ReadPages(pdf_, dir);
     ASSERT_GE(static_cast<int>(pages_.size()), c.page);
+  }
+
+  // The case's terms in the language of the test.
+  static Terms terms() {
+    Terms t{.Language = std::get<1>(GetParam())};
+    if (Case().terms) {
+      t.PaymentTermDays = 30;
+      t.VatRate = 8.1;
+      t.VatNumber = "CHE-123.456.788 MWST";
+    }
+    return t;
   }
 
   const qrbill::Bill& bill() const { return report_->Bill; }
@@ -482,9 +499,20 @@ void Slip::CheckWords() const {
   }
   EXPECT_TRUE(on(0, 1, "05.02.2025 – 05.03.2025")) << "the service period";
   EXPECT_TRUE(on(0, 1, fmt::format("{:.2f} CHF", c.rate))) << "the rate";
-  EXPECT_TRUE(on(0, c.page, texts.Total)) << texts.Total;
+  // (with VAT the net total's label in its place)
+  EXPECT_EQ(on(0, c.page, texts.Total), !c.terms) << texts.Total;
   EXPECT_TRUE(on(0, c.page, report_->TotalAmount() + " CHF")) << "the total with its currency";
   EXPECT_TRUE(on(c.page, c.page + 1, texts.Closed)) << texts.Closed;
+  if (c.terms) {
+    EXPECT_TRUE(on(0, 1, "CHE-123.456.788 MWST")) << "the UID";
+    for (std::string_view label : {texts.NetTotal, texts.GrossTotal, texts.Terms, texts.Vat}) {
+      EXPECT_TRUE(on(0, c.page, label)) << label;
+    }
+    EXPECT_TRUE(on(0, c.page, report_->GrossAmount() + " CHF")) << "the total including VAT";
+    EXPECT_TRUE(on(0, c.page, fmtDate(*report_->DueDate()))) << "the due date";
+    EXPECT_EQ(bill().Amount, report_->GrossAmount());
+    EXPECT_FALSE(bill().BillInformation.empty());
+  }
 }
 
 // The dark pixels of the slip: the code, the cross, the cut lines and the
