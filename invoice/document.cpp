@@ -84,8 +84,9 @@ platform::Result<std::string> ToHTML(const Report& report) {
     vat.set("Gross", report.GrossAmount());
     data.set("Vat", vat);
   }
-  if (report.Terms.PaymentTermDays)
+  if (report.Terms.PaymentTermDays) {
     data["PaymentTerms"] = TemplateData(PaymentTerms(report, labels));
+  }
   data["QRBill"] = Text(std::move(*bill));
 
   return platform::RenderHTML("report", htmlTemplate, data, sizeHint);

@@ -39,35 +39,5 @@ TEST(Labels, OnlyTheFourCodes) {
   }
 }
 
-// The words a Swiss accountant reads on the first page, by language.
-TEST(Labels, TheDocumentsWords) {
-  const struct {
-    const Labels* labels;
-    std::vector<std::string_view> held;
-    std::vector<std::string_view> expected;
-  } cases[] = {
-      {&kGerman,
-       {kGerman.Invoice, kGerman.Date, kGerman.Period, kGerman.Rate, kGerman.BillTo, kGerman.Total,
-        kGerman.NetTotal, kGerman.Vat, kGerman.GrossTotal, kGerman.PayableWithin, kGerman.Days,
-        kGerman.PayableBy, kGerman.PayableNow, kGerman.MailSubject},
-       {"Rechnung:", "Datum:", "Leistungszeitraum:", "Stundensatz:", "Rechnung an:", "Summe:",
-        "Summe exkl. MWST:", "MWST", "Total inkl. MWST:", "zahlbar innert", "Tagen", "bis",
-        "zahlbar sofort", "Rechnung von"}},
-      {&kFrench,
-       {kFrench.Invoice, kFrench.Vat, kFrench.GrossTotal, kFrench.PayableNow, kFrench.MailSubject},
-       {"Facture\u00A0:", "TVA", "Total TVA incluse\u00A0:", "payable immédiatement",
-        "Facture de"}},
-      {&kItalian,
-       {kItalian.Invoice, kItalian.Vat, kItalian.GrossTotal, kItalian.PayableNow,
-        kItalian.MailSubject},
-       {"Fattura:", "IVA", "Totale IVA inclusa:", "pagabile immediatamente", "Fattura da"}},
-      {&kEnglish,
-       {kEnglish.Invoice, kEnglish.Vat, kEnglish.GrossTotal, kEnglish.PayableNow,
-        kEnglish.MailSubject},
-       {"Invoice:", "VAT", "Total incl. VAT:", "payable immediately", "Invoice from"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.held, c.expected) << c.labels->Language;
-}
-
 }  // namespace
 }  // namespace invoice

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <utility>
 
 #include "qrbill/billinformation.hpp"
@@ -41,8 +40,9 @@ constexpr double kExactNickels = 9e14;
 
 // The VAT on a net amount in nickels, in nickels, rounded half away from zero.
 double VatNickels(double net, int64_t hundredths) {
-  if (std::fabs(net) >= kExactNickels)
+  if (std::fabs(net) >= kExactNickels) {
     return std::round(net * static_cast<double>(hundredths) / 1e4);
+  }
   const int64_t product = static_cast<int64_t>(net) * hundredths;
   int64_t vat = product / 10000;
   const int64_t rest = product % 10000;

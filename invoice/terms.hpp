@@ -25,8 +25,8 @@ inline constexpr int64_t kMaxPaymentTermDays = 365;
 // Checks the terms as a request gives them; each error names the key:
 // "PaymentTermDays: 400 is not a whole number of days from 0 to 365",
 // "VatRate: -1 is not a percentage from 0 to 100", "VatRate: 8.125 has more
-// than two decimals", "VatNumber: not a UID with its VAT suffix, ...",
-// "VatRate: 8.1 % of VAT needs the creditor's VatNumber ...".
+// than two decimals; ...", "VatNumber \"CHE-123\": not a UID with its VAT
+// suffix, ...", "VatRate: 8.1 % of VAT needs the creditor's VatNumber ...".
 platform::Result<void> CheckTerms(const Terms& terms);
 
 // The VAT rate in hundredths of a percent (8.1 gives 810) of terms that pass
