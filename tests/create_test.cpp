@@ -232,6 +232,49 @@ TEST(CreateTest, RateZeroBillsANotification) {
   EXPECT_EQ(lines[29], "NICHT ZUR ZAHLUNG VERWENDEN");
 }
 
+// A French invoice with VAT and payment terms: its texts, the total
+// including VAT in the table and in the code, and the bill information after
+// the code's trailer.
+TEST(CreateTest, FrenchInvoiceWithVatAndTerms) {
+  World world;
+  world.converter.pdf.reset();  // printed by Chromium
+  json r = request({"acme/website"});
+  r["Language"] = "fr";
+  r["VatRate"] = 8.1;
+  r["VatNumber"] = "CHE-123.456.788 TVA";
+  r["PaymentTermDays"] = 30;
+  world.dir.Write("request.json", r.dump());
+  const Outcome outcome = world.create({"-o", "out.pdf", "request.json"});
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+
+  const fs::path pdf = world.path("out.pdf");
+  const auto pages = testing_support::ReadPages(pdf, world.dir.path());
+  ASSERT_FALSE(pages.empty());
+  const std::string page = pages[0].text();
+  for (const char* text :
+       {"Facture", "Total hors TVA", "TVA 8.1", "Total TVA incluse", "CHE-123.456.788 TVA",
+        "Conditions de paiement", "payable dans un délai de 30 jours", "Section paiement",
+        "Récépissé", "Point de dépôt"}) {
+    EXPECT_THAT(page, testing::HasSubstr(text));
+  }
+  EXPECT_THAT(page, testing::Not(testing::HasSubstr("Rechnung")));
+  const auto payload = testing_support::ScanQR(pdf, 1, world.dir.path());
+  ASSERT_TRUE(payload) << "no QR code on page 1";
+  EXPECT_THAT(testing_support::PayloadFaults(*payload), testing::IsEmpty()) << *payload;
+  const auto lines = testing_support::PayloadLines(*payload);
+  ASSERT_EQ(lines.size(), 32u) << *payload;
+  EXPECT_THAT(page, testing::HasSubstr(lines[18] + " CHF")) << "the billed total in the table";
+  const auto information = testing_support::ReadBillInformation(lines[31]);
+  ASSERT_TRUE(information) << lines[31];
+  using Tags = std::vector<std::pair<std::string, std::string>>;
+  ASSERT_EQ(information->size(), 5u) << lines[31];
+  const std::string date = (*information)[1].second;  // the invoice date, YYMMDD
+  EXPECT_TRUE(date.size() == 6 && std::ranges::all_of(date, ::isdigit)) << date;
+  EXPECT_EQ(
+      *information,
+      (Tags{{"10", lines[28]}, {"11", date}, {"30", "123456788"}, {"32", "8.1"}, {"40", "0:30"}}));
+}
+
 // What the questionnaire accepts, create accepts: a country and an IBAN in
 // lower case go into the QR code upper-cased.
 TEST(CreateTest, TakesTheRequestTheQuestionnaireWrote) {
