@@ -1,5 +1,9 @@
 #include "app/adapters.hpp"
 
+#include <fmt/format.h>
+
+#include "app/console.hpp"
+
 namespace app {
 
 invoice::Issue FromTracker(tracker::Issue issue) {
@@ -9,14 +13,23 @@ invoice::Issue FromTracker(tracker::Issue issue) {
           .Closed = issue.Closed,
           // Every listed issue carries its repository; without one the name is empty.
           .Repository = issue.Repository ? std::move(issue.Repository->Name) : std::string(),
+          .Owner = {},
           .Duration = platform::Duration{0}};
 }
 
 platform::Result<std::vector<invoice::Issue>> TrackerAdapter::ClosedIssues(
     const invoice::Repo& repo, const platform::Time& since, const platform::Time& before) {
+  const std::string name = repo.Owner + "/" + repo.Name;
+  Progress(name + ": listing issues…");
   auto listed = HB_TRY(client_.ListRepoIssues(
       repo.Owner, repo.Name,
-      {.PageSize = 99999, .State = "closed", .Since = since, .Before = before}));
+      {.PageSize = 99999,
+       .State = "closed",
+       .Since = since,
+       .Before = before,
+       .Progress = [&name](size_t count) {
+         Progress(fmt::format("{}: {} issue{}…", name, count, count == 1 ? "" : "s"));
+       }}));
   std::vector<invoice::Issue> issues;
   issues.reserve(listed.size());
   for (auto& issue : listed) {
@@ -26,7 +39,19 @@ platform::Result<std::vector<invoice::Issue>> TrackerAdapter::ClosedIssues(
 }
 
 platform::Result<std::unique_ptr<platform::Reader>> ConverterAdapter::HtmlToPdf(std::string html) {
-  return service_.HtmlToPdf(std::move(html));
+  Progress(fmt::format("converting {} at {}…", SizeText(html.size()), where_));
+  if (service_ != nullptr) return service_->HtmlToPdf(std::move(html));
+  return browser_->HtmlToPdf(html);
+}
+
+platform::Result<std::unique_ptr<platform::Reader>> NoConverter::HtmlToPdf(std::string) {
+  return platform::fail("this run converts nothing");
+}
+
+std::string SizeText(size_t bytes) {
+  if (bytes < 1000) return fmt::format("{} bytes", bytes);
+  if (bytes < 1'000'000) return fmt::format("{:.1f} kB", static_cast<double>(bytes) / 1e3);
+  return fmt::format("{:.1f} MB", static_cast<double>(bytes) / 1e6);
 }
 
 }  // namespace app

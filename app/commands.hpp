@@ -36,9 +36,15 @@ struct Command {
   // Registers the record's options with the parser (the option filler bound to
   // the record's type); empty for a command without options.
   std::function<platform::Result<void>(platform::FlagSet&, std::any&)> Options;
+  // What follows the program's name in the command's usage: "create [options] <request-file>".
+  std::string Synopsis;
+  // What the command does, in one line of the program's usage.
+  std::string Summary;
 
   // Parses the command's options from the words after the command name and
-  // runs it once; its status, or 2 after a parsing error and 0 after help.
+  // runs it once with its one file. Its status, or 2 after a parsing error or
+  // a word after the file (with the usage on standard error), or 0 after help
+  // (the usage on standard output).
   ExitStatus Run(const std::string& program, Arguments words);
 };
 
@@ -53,7 +59,18 @@ std::function<platform::Result<void>(platform::FlagSet&, std::any&)> OptionsOf()
 // The command table, filled before main runs.
 extern std::map<std::string, Command, std::less<>> commands;
 
-// Dispatches the command line; returns the exit status of the process.
+// The program's usage: the commands, one line each, where the configuration
+// is looked for, and where to read more.
+std::string ProgramUsage(const std::string& program);
+
+// "unknown command "creat"", and "did you mean "create"?" on a second line
+// when one command is a close match (letter case aside, or one or two
+// letters added, dropped or changed).
+std::string UnknownCommand(std::string_view word);
+
+// Dispatches the command line; returns the exit status of the process: the
+// command's, 0 after help or the version, 2 without a command or with an
+// unknown one (the usage then goes to standard error).
 int Main(std::span<const std::string> argv);
 
 }  // namespace app

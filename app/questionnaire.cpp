@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "platform/file.hpp"
 #include "platform/jsonbind.hpp"
 #include "platform/jsonwrite.hpp"
+#include "platform/quote.hpp"
 #include "qrbill/rules.hpp"
 
 namespace app {
@@ -47,15 +49,30 @@ const ask::Check<std::string> kAccount = [](const std::string& value) {
   return ok ? "" : ok.error().message;
 };
 
+// An entry of the repository list: owner/name, both parts without blanks.
+const ask::Check<std::string> kRepository = [](const std::string& entry) {
+  const size_t slash = entry.find('/');
+  const bool ok = slash != 0 && slash != std::string::npos && slash + 1 < entry.size() &&
+                  entry.find('/', slash + 1) == std::string::npos &&
+                  std::ranges::none_of(entry, [](char c) { return c == ' ' || c == '\t'; });
+  return ok ? std::string()
+            : fmt::format(
+                  "{} is not owner/name: write each repository as its owner, a slash and "
+                  "its name, such as acme/website",
+                  platform::Quote(entry));
+};
+
 // The questions about a party, in the order asked of the creditor and the
 // debtor; role begins each question, number is the house number's wording.
-// Every answer but the contact passes the QR bill's rules.
+// Every answer but the contact passes the QR bill's rules; the house number
+// may stay empty, as a QR bill needs none.
 platform::Result<void> AskParty(ask::Console& console, std::string_view role,
                                 std::string_view number, qrbill::Party& party) {
   const auto text = [&](std::string_view question, std::string& field,
-                        ask::Checks<std::string> checks = {}) -> platform::Result<void> {
+                        ask::Checks<std::string> checks = {},
+                        int min = 1) -> platform::Result<void> {
     field = HB_TRY(
-        ask::String(console, fmt::format("{} {}", role, question), 1, -1, std::move(checks)));
+        ask::String(console, fmt::format("{} {}", role, question), min, -1, std::move(checks)));
     return {};
   };
   HB_TRY(
@@ -65,17 +82,21 @@ platform::Result<void> AskParty(ask::Console& console, std::string_view role,
   HB_TRY(text("City", party.Address.Place, {OnQRBill(qrbill::kMaxPlaceLength)}));
   HB_TRY(text("postcode", party.Address.ZIPCode, {OnQRBill(qrbill::kMaxZIPCodeLength)}));
   HB_TRY(text("Street", party.Address.Street, {OnQRBill(qrbill::kMaxStreetLength)}));
-  return text(number, party.Address.Number, {OnQRBill(qrbill::kMaxNumberLength)});
+  return text(number, party.Address.Number, {OnQRBill(qrbill::kMaxNumberLength)}, 0);
 }
 
 // The questionnaire; fails when the input ends before it is finished.
 platform::Result<invoice::Request> AskRequest(ask::Console& console) {
   using namespace std::chrono_literals;
   invoice::Request r;
-  r.Repos = HB_TRY(ask::StringSlice(console, "Please list your repositories", 1, -1, 1, -1));
+  r.Repos = HB_TRY(ask::Entries(console,
+                                "Please list your repositories as owner/name, separated by commas "
+                                "or line ends; end the list with ;",
+                                kRepository));
   HB_TRY(AskParty(console, "Creditor", "house number", r.Creditor));
+  // Any spacing and letter case: the payment-data rules decide.
   r.Creditor.IBAN = HB_TRY(
-      ask::String(console, "Creditor IBAN like: CH93 0076 2011 6238 5295 7", 26, 26, {kAccount}));
+      ask::String(console, "Creditor IBAN like: CH93 0076 2011 6238 5295 7", 0, -1, {kAccount}));
   if (HB_TRY(ask::Boolean(console, "Do you want to specify a debtor", true))) {
     HB_TRY(AskParty(console, "Debtor", "Number", r.Debtor.emplace()));
     r.MailTo = HB_TRY(ask::String(console, "Debtor mail address (leave empty to omit)", 0, -1));
@@ -108,8 +129,8 @@ platform::Result<void> WriteFile(const std::string& name, std::string_view text)
 
 ExitStatus request(Arguments arguments, std::any&) {
   if (arguments.empty()) {
-    Say("please specify output file\n");
-    return ExitStatus{0};
+    Tell("please specify output file");
+    return ExitStatus{2};
   }
   ask::Console console(std::cin, std::cout);
   auto answers = AskRequest(console);
@@ -122,7 +143,7 @@ ExitStatus request(Arguments arguments, std::any&) {
     return Fatal("the request has no JSON form: its rate is not a finite number");
   }
   if (auto written = WriteFile(arguments.front(), text); !written) {
-    Say(written.error().message);
+    Tell(written.error().message);
     return ExitStatus{1};
   }
   return ExitStatus{0};

@@ -1,8 +1,12 @@
 #include "app/wiring.hpp"
 
+#include <fmt/format.h>
+
+#include <chrono>
 #include <string>
 
 #include "app/console.hpp"
+#include "platform/url.hpp"
 
 namespace app {
 
@@ -13,27 +17,78 @@ std::unexpected<ExitStatus> Failed(const std::string& message, int status) {
   return std::unexpected(ExitStatus{status});
 }
 
+// How long a local browser may take for one document.
+constexpr platform::Duration kConversionDeadline = std::chrono::minutes(5);
+
+// Without a conversion server: the configured browser, or the first on PATH;
+// otherwise what to set up.
+std::expected<convert::Chromium, std::string> LocalBrowser(const config::Conversion& conversion,
+                                                           platform::Duration deadline) {
+  if (auto browser = convert::Chromium::Find(conversion.Chromium, deadline)) return *browser;
+  if (!conversion.Chromium.empty()) {
+    return std::unexpected(fmt::format(
+        "no PDF converter: PDF_CHROMIUM (or \"chromium\" under \"pdf\") names {}, which is not "
+        "an executable file",
+        conversion.Chromium));
+  }
+  return std::unexpected(
+      "no PDF converter: set PDF_HOSTNAME (or \"hostname\" under \"pdf\") to a Gotenberg server, "
+      "or install chromium");
+}
+
+// The message of a setting that a run needs and the configuration lacks.
+std::string Unset(std::string_view what, std::string_view variable, std::string_view key,
+                  const std::string& path) {
+  return fmt::format("no {} configured: set {} or {} in {}", what, variable, key, path);
+}
+
+// The mail settings that sending needs, checked before anything is fetched.
+std::optional<std::string> MissingMailSetting(const config::Mail& mail, const std::string& path) {
+  if (mail.From.empty()) return Unset("sender", "EMAIL_FROM", R"("From" under "email")", path);
+  if (mail.SMTP.Host.empty()) {
+    return Unset("SMTP host", "EMAIL_SMTP_HOST", R"("Host" under "SMTP" under "email")", path);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-OrExit<std::unique_ptr<Services>> inject() {
+OrExit<std::unique_ptr<Services>> inject(const Needs& needs) {
   auto s = std::make_unique<Services>();
   const auto dir = config::UserConfigDir();
-  if (!dir) return Failed("Unable to load config dir", 1);
-  auto loaded = config::Load(config::FilePath(*dir));
+  if (!dir) return Failed("Unable to load config dir: " + config::NoConfigDirReason(), 1);
+  const std::string path = config::FilePath(*dir);
+  auto loaded = config::Load(path);
   if (!loaded) return Failed("Unable to parse config: " + loaded.error().message, 1);
   s->Config = std::move(*loaded);
+  if (needs.Mail) {
+    if (auto missing = MissingMailSetting(s->Config.Mail, path)) return Failed(*missing, 1);
+  }
 
+  if (s->Config.Tracker.URL.empty()) {
+    return Failed(Unset("tracker URL", "GITEA_URL", R"("url" under "gitea")", path), 2);
+  }
   auto client = tracker::Client::New(s->Config.Tracker.URL, s->Config.Tracker.Token);
   if (!client) return Failed("Unable connect to gitea: " + client.error().message, 2);
   s->Tracker.emplace(std::move(*client));
 
-  auto converter = convert::New(s->Config.Conversion.Hostname);
-  if (!converter) return Failed("Unable connect to gotenberg: " + converter.error().message, 3);
-  s->Converter.emplace(std::move(*converter));
-
   s->Mail.emplace(mail::Service::New(s->Config.Mail.SMTP, s->Config.Mail.From));
   s->Listing.emplace(*s->Tracker);
-  s->Conversion.emplace(*s->Converter);
+  if (!needs.Conversion) {
+    s->Invoice.emplace(invoice::New(*s->Listing, s->NoConversion));
+    return s;
+  }
+  if (const auto& conversion = s->Config.Conversion; !conversion.Hostname.empty()) {
+    auto converter = convert::New(conversion.Hostname);
+    if (!converter) return Failed("Unable connect to gotenberg: " + converter.error().message, 3);
+    s->Converter.emplace(std::move(*converter));
+    s->Conversion.emplace(*s->Converter, platform::RedactURL(conversion.Hostname));
+  } else {
+    auto browser = LocalBrowser(conversion, kConversionDeadline);
+    if (!browser) return Failed(browser.error(), 3);
+    s->Browser.emplace(std::move(*browser));
+    s->Conversion.emplace(*s->Browser, "the local browser");
+  }
   s->Invoice.emplace(invoice::New(*s->Listing, *s->Conversion));
   return s;
 }

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <span>
 #include <utility>
 
 #include "platform/http.hpp"
+#include "platform/quote.hpp"
 
 namespace convert {
 
@@ -14,6 +16,22 @@ constexpr std::string_view kRoute = "/forms/chromium/convert/html";
 
 // Sizes in inches with six decimals, as the server reads them: "8.270000in".
 std::string Inches(double value) { return fmt::format("{:.6f}in", value); }
+
+// The start of a refusal's body as its message shows it: `, the server
+// answered "…"` with at most 200 printable characters, or nothing when the
+// body is empty or cannot be read. The rest of the body goes unread.
+std::string AnswerStart(platform::Reader& body) {
+  std::string start(4096, '\0');
+  size_t got = 0;
+  while (got < start.size()) {
+    const auto n = body.Read(std::span(start).subspan(got));
+    if (!n || *n == 0) break;
+    got += *n;
+  }
+  start.resize(got);
+  const std::string excerpt = platform::Excerpt(start, 200);
+  return excerpt.empty() ? "" : fmt::format(", the server answered \"{}\"", excerpt);
+}
 
 }  // namespace
 
@@ -45,8 +63,8 @@ platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(std::stri
   auto answer = platform::Open(std::move(request));
   if (!answer) return platform::wrap("request sending failed", answer.error());
   if (answer->Status != 200) {
-    // The body goes with the answer, unread.
-    return platform::fail(fmt::format("resulting file could not be generated: {}", answer->Status));
+    return platform::fail(fmt::format("resulting file could not be generated: {}{}", answer->Status,
+                                      AnswerStart(*answer->Body)));
   }
   return std::move(answer->Body);
 }

@@ -43,7 +43,8 @@ enum class Answer {
   kBreakAfterHeaders,
   kBreakInBody,
   kBreakInChunk,
-  kHoldHalf,  // sends half of the PDF, the rest once released
+  kHoldHalf,        // sends half of the PDF, the rest once released
+  kVerboseRefusal,  // 500 with a long page of HTML
 };
 
 // Bytes that do not compress, so the transfer is as long as the document.
@@ -123,6 +124,12 @@ class StandIn {
     if (answer == Answer::kUnavailable) {
       res.status = 503;
       res.set_content("Service Unavailable", "text/plain; charset=UTF-8");
+      return;
+    }
+    if (answer == Answer::kVerboseRefusal) {
+      res.status = 500;
+      res.set_content("<html>\r\n<body>\x1b[1mChromium failed\x1b[0m:\n" + std::string(5000, 'x'),
+                      "text/html");
       return;
     }
     res.set_header("Content-Disposition",
@@ -263,8 +270,17 @@ TEST(PdfTest, StreamsTheAnswer) {
   };
   const Case cases[] = {
       {"pdf", Answer::kPdf, "", true},
-      {"bad request", Answer::kBadRequest, "resulting file could not be generated: 400", false},
-      {"unavailable", Answer::kUnavailable, "resulting file could not be generated: 503", false},
+      {"bad request", Answer::kBadRequest,
+       "resulting file could not be generated: 400, the server answered \"Bad Request\"", false},
+      {"unavailable", Answer::kUnavailable,
+       "resulting file could not be generated: 503, the server answered \"Service Unavailable\"",
+       false},
+      {"a long refusal, quoted in part", Answer::kVerboseRefusal,
+       "resulting file could not be generated: 500, the server answered \"<html> <body> "
+       "[1mChromium "
+       "failed [0m: " +
+           std::string(200 - 38, 'x') + "…\"",
+       false},
       {"broken after the headers", Answer::kBreakAfterHeaders, "", false},
       {"broken in the body", Answer::kBreakInBody, "", false},
       {"broken in a chunk", Answer::kBreakInChunk, "", false},

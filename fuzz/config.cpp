@@ -68,7 +68,7 @@ void CheckQuotesNothing(std::string_view file, std::string_view message) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (const char* name :
        {"EMAIL_SMTP_HOST", "EMAIL_SMTP_PORT", "EMAIL_SMTP_USER", "EMAIL_SMTP_PASSWORD",
-        "EMAIL_FROM", "PDF_HOSTNAME", "GITEA_URL", "GITEA_TOKEN"}) {
+        "EMAIL_FROM", "PDF_HOSTNAME", "PDF_CHROMIUM", "GITEA_URL", "GITEA_TOKEN"}) {
     unsetenv(name);
   }
   return 0;

@@ -68,17 +68,7 @@ platform::Result<platform::Duration> ExtractDuration(std::string_view text) {
   }
   if (!group) return platform::fail("no duration found inside info block");
   const std::string_view captured = *group;
-  std::string cleaned;
-  const std::string_view trimmed = platform::TrimSpace(captured);
-  for (size_t i = 0; i < trimmed.size(); ++i) {
-    if (trimmed.substr(i, 3) == "min") {
-      cleaned += 'm';
-      i += 2;
-    } else if (trimmed[i] != ' ') {
-      cleaned += trimmed[i];
-    }
-  }
-  return platform::ParseDuration(cleaned);
+  return platform::ParseWrittenDuration(platform::TrimSpace(captured));
 }
 
 }  // namespace invoice

@@ -17,6 +17,7 @@ struct Issue {
   std::string Body;  // Markdown
   std::optional<platform::Time> Closed;
   std::string Repository;          // the repository's name; empty when the tracker sent none
+  std::string Owner;               // the owner of the repository it was listed from
   platform::Duration Duration{0};  // 0 when none could be read
 
   // Short identifier such as WEB-12, from the repository name and the index.

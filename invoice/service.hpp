@@ -45,19 +45,36 @@ struct Generated {
   invoice::Report Report;
 };
 
+struct Window;
+
 // Runs one invoice from the listing to the PDF. Holds its collaborators, owns
 // none of them; keeps nothing from one Generate to the next.
 class Service {
  public:
-  // Lists the closed issues of repos in order, keeps those closed after the
-  // same moment one calendar month ago and lasting at least minimum, and
-  // returns the converted document with its report, whose service period is
-  // that window, on the terms. The first failure (of the terms, a listing,
-  // the rendering or the conversion) is returned unchanged. debtor may be
-  // null; it must outlive the returned report.
+  // Lists the closed issues of repos in order, keeps those closed within the
+  // window and lasting at least minimum, and returns their report on the
+  // terms, priced, without a document; its service period is the window's
+  // first and last day. Terms that CheckTerms refuses fail before the
+  // tracker is asked. A failed listing is returned behind the repository's
+  // name ("acme/shop: The target couldn't be found. (404)"), a refusal of
+  // the QR-bill rules unchanged. debtor may be null; it must outlive the
+  // returned report.
+  platform::Result<Report> MakeReport(qrbill::Party creditor, const qrbill::Party* debtor,
+                                      platform::Duration minimum, double rate,
+                                      std::span<const Repo> repos, const Window& window,
+                                      const Terms& terms = {}) const;
+
+  // MakeReport, then the document rendered and converted: the PDF with its
+  // report. Failures of the rendering and the conversion are returned
+  // unchanged. Without a window, the month before the service's clock
+  // (LastMonth).
   platform::Result<Generated> Generate(qrbill::Party creditor, const qrbill::Party* debtor,
                                        platform::Duration minimum, double rate,
                                        std::span<const Repo> repos, const Terms& terms = {}) const;
+  platform::Result<Generated> Generate(qrbill::Party creditor, const qrbill::Party* debtor,
+                                       platform::Duration minimum, double rate,
+                                       std::span<const Repo> repos, const Window& window,
+                                       const Terms& terms = {}) const;
 
  private:
   friend Service New(Tracker& tracker, Converter& converter, platform::Clock clock);

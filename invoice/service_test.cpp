@@ -92,6 +92,7 @@ Issue Closed(int64_t index, std::string repo, std::optional<platform::Time> clos
           .Body = duration.empty() ? "No block" : "```info\nduration: " + duration + "\n```\n",
           .Closed = closed,
           .Repository = std::move(repo),
+          .Owner = {},
           .Duration = {}};
 }
 
@@ -156,6 +157,97 @@ TEST_F(LocalZone, MonthBeforeOnTheLocalCalendar) {
   platform::Time fraction = Local(2025, 3, 31, 10, 0);
   fraction.instant += 123456789ns;
   EXPECT_EQ(monthBefore(fraction).instant, Local(2025, 3, 3, 10, 0).instant + 123456789ns);
+}
+
+// A calendar month runs from its first day 00:00 to the next month's, on the
+// local clock; it can be billed once it has ended.
+TEST_F(LocalZone, CalendarMonthsOnTheLocalCalendar) {
+  struct Case {
+    const char* name;
+    std::string month;
+    platform::Time now;
+    platform::Time first;      // billed
+    platform::Time last;       // billed
+    platform::Time afterward;  // not billed
+  };
+  const Case cases[] = {
+      {"March, run on its 31st day a year later", "2025-03", Local(2026, 3, 31, 10, 0),
+       Local(2025, 3, 1, 0, 0), Local(2025, 3, 31, 23, 59, 59), Local(2025, 4, 1, 0, 0)},
+      {"a leap February", "2028-02", Local(2028, 3, 1, 0, 0), Local(2028, 2, 1, 0, 0),
+       Local(2028, 2, 29, 23, 59, 59), Local(2028, 3, 1, 0, 0)},
+      {"December, run in January", "2026-12", Local(2027, 1, 15, 8, 30), Local(2026, 12, 1, 0, 0),
+       Local(2026, 12, 31, 23, 59, 59), Local(2027, 1, 1, 0, 0)},
+      {"October, across the change to winter time", "2025-10", Local(2025, 11, 1, 0, 0),
+       Local(2025, 10, 1, 0, 0), Local(2025, 10, 31, 23, 59, 59), Local(2025, 11, 1, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    const auto window = EndedMonth(c.month, c.now);
+    ASSERT_TRUE(window) << c.name << ": " << window.error().message;
+    EXPECT_EQ(window->Since.instant, c.first.instant) << c.name;
+    ASSERT_TRUE(window->Until) << c.name;
+    EXPECT_EQ(window->Until->instant, c.afterward.instant) << c.name;
+    EXPECT_TRUE(window->Contains(c.first)) << c.name;
+    EXPECT_TRUE(window->Contains(c.last)) << c.name;
+    EXPECT_TRUE(window->Contains(platform::InUTC(c.last))) << c.name;
+    EXPECT_FALSE(window->Contains(c.afterward)) << c.name;
+    EXPECT_FALSE(window->Contains({c.first.instant - 1s, c.first.offset})) << c.name;
+  }
+  // 1 April 00:00 in summer time is 22:00 UTC on 31 March.
+  EXPECT_EQ(platform::FormatRFC3339(*EndedMonth("2025-03", Local(2025, 4, 1, 0, 0))->Until),
+            "2025-04-01T00:00:00+02:00");
+
+  const platform::Time now = Local(2026, 11, 30, 23, 59);
+  const std::string notAMonth = "not a month: give it as YYYY-MM, such as 2026-11";
+  const struct {
+    std::string month;
+    std::string error;
+  } refused[] = {
+      {"2026-11", "the month has not ended yet: it can be billed from 2026-12-01 on"},
+      {"2027-01", "the month has not ended yet: it can be billed from 2027-02-01 on"},
+      {"2026-13", notAMonth},
+      {"2026-00", notAMonth},
+      {"2026-1", notAMonth},
+      {"26-11", notAMonth},
+      {"2026/11", notAMonth},
+      {"2026-11-01", notAMonth},
+      {"", notAMonth},
+      {"-026-11", notAMonth},
+      {"1969-12", notAMonth},
+  };
+  for (const auto& r : refused) {
+    const auto window = EndedMonth(r.month, now);
+    ASSERT_FALSE(window) << r.month;
+    EXPECT_EQ(window.error().message, r.error) << r.month;
+  }
+  EXPECT_TRUE(EndedMonth("2026-10", now));
+}
+
+// The month before the run opens after monthBefore and has no end.
+TEST_F(LocalZone, LastMonthOpensAfterTheSameMomentAMonthEarlier) {
+  const platform::Time now = Local(2025, 3, 31, 10, 0);
+  const Window window = LastMonth(now);
+  EXPECT_EQ(window.Since, monthBefore(now));
+  EXPECT_FALSE(window.Contains(window.Since));
+  EXPECT_TRUE(window.Contains({window.Since.instant + 1s, window.Since.offset}));
+  EXPECT_TRUE(window.Contains({now.instant + 24h, now.offset}));
+}
+
+// Within a calendar month the tracker is asked from its first day up to the
+// run, and what closed after the month is not billed.
+TEST_F(Invoice, BillsACalendarMonth) {
+  tracker.answers["acme/api"] = std::vector<Issue>{
+      Closed(1, "api", Local(2025, 2, 1, 0, 0)), Closed(2, "api", Local(2025, 2, 28, 23, 0)),
+      Closed(3, "api", Local(2025, 3, 1, 0, 0)), Closed(4, "api", Local(2025, 1, 31, 23, 0))};
+  const Repo repos[] = {{"acme", "api"}};
+  const Window february = CalendarMonth(2025, 2);
+  const auto report = service.MakeReport(Creditor(), nullptr, 0min, 100, repos, february);
+  ASSERT_TRUE(report) << report.error().message;
+  EXPECT_THAT(Shorthands(*report), ElementsAre("API-1", "API-2"));
+  EXPECT_EQ(report->Issues[0].Owner, "acme");
+  ASSERT_EQ(tracker.calls.size(), 1u);
+  EXPECT_EQ(tracker.calls[0].since, february.Since);
+  EXPECT_EQ(tracker.calls[0].before, now);
+  EXPECT_TRUE(converter.documents.empty());
 }
 
 TEST_F(Invoice, ListsEachRepositoryInOrderAndConvertsTheReport) {
@@ -227,7 +319,7 @@ TEST_F(Invoice, AFailingRepositoryFailsTheWholeInvoice) {
 
   const auto generated = service.Generate(Creditor(), nullptr, 0min, 100, repos);
   ASSERT_FALSE(generated);
-  EXPECT_EQ(generated.error().message, "invalid username, password or token");
+  EXPECT_EQ(generated.error().message, "acme/web: invalid username, password or token");
   EXPECT_EQ(tracker.calls.size(), 2u);
   EXPECT_TRUE(converter.documents.empty());
 }

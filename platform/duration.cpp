@@ -178,4 +178,21 @@ std::string FormatDuration(Duration d) {
   return fmt::format("{}{}{}s", out, secs % 60, fraction);
 }
 
+Result<Duration> ParseWrittenDuration(std::string_view text) {
+  std::string cleaned;
+  cleaned.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    // "5mins" would read as five milliseconds.
+    if (text.substr(i, 4) == "mins")
+      return fail(fmt::format("time: unknown unit \"mins\" in duration {:?}", text));
+    if (text.substr(i, 3) == "min") {
+      cleaned += 'm';
+      i += 2;
+    } else if (text[i] != ' ') {
+      cleaned += text[i];
+    }
+  }
+  return ParseDuration(cleaned);
+}
+
 }  // namespace platform

@@ -14,6 +14,12 @@ namespace platform {
 // text, a missing or unknown unit and on overflow of the nanosecond count.
 Result<Duration> ParseDuration(std::string_view text);
 
+// Reads a duration as people write it in notes: "1h 30min", "15min", "90 m".
+// Blanks between the parts are dropped and "min" stands for "m" (but "mins"
+// is refused rather than read as milliseconds); the rest is read by
+// ParseDuration.
+Result<Duration> ParseWrittenDuration(std::string_view text);
+
 // Writes a duration the way ParseDuration reads it back: "1h30m0s", "1.5s",
 // "250ms", "0s".
 std::string FormatDuration(Duration d);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -85,6 +86,28 @@ TEST(DurationTest, RejectsMalformedAndOverflow) {
     ASSERT_FALSE(d) << c.text;
     EXPECT_EQ(d.error().message, c.error) << c.text;
   }
+}
+
+// Durations as people write them in notes and info blocks.
+TEST(DurationTest, ReadsWrittenDurations) {
+  struct Case {
+    const char* text;
+    std::optional<Duration> want;
+  };
+  const Case cases[] = {
+      {"15min", 15min},          {"1h 30min", 90min},
+      {"1 h 30 m", 90min},       {"0", 0ns},
+      {"2h45m", 165min},         {"1.5min", 90s},
+      {"15", std::nullopt},      {"1h30", std::nullopt},
+      {"", std::nullopt},        {"5mins", std::nullopt},
+      {"1h\t30m", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto d = ParseWrittenDuration(c.text);
+    EXPECT_EQ(d ? std::optional(*d) : std::nullopt, c.want) << c.text;
+  }
+  EXPECT_EQ(ParseWrittenDuration("5mins").error().message,
+            "time: unknown unit \"mins\" in duration \"5mins\"");
 }
 
 TEST(DurationTest, FormatsAndReadsBack) {

@@ -106,7 +106,8 @@ std::string FlagSet::Usage() const {
   std::vector<const Option*> sorted;
   for (const auto& option : options_) sorted.push_back(&option);
   std::ranges::sort(sorted, {}, &Option::name);
-  std::string out = fmt::format("Usage of {}:\n", program_);
+  std::string out = synopsis_.empty() ? fmt::format("Usage of {}:\n", program_)
+                                      : fmt::format("Usage: {} {}\n", program_, synopsis_);
   for (const Option* option : sorted) {
     out += fmt::format("  -{}", option->name);
     if (std::holds_alternative<std::string*>(option->target)) out += " string";

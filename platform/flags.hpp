@@ -33,7 +33,12 @@ class FlagSet {
   // returns the positional words.
   std::expected<std::vector<std::string>, Failure> Parse(std::span<const std::string> words);
 
-  // "Usage of <program>:" and one entry per option, in alphabetical order.
+  // What follows the program's name on the first line of the usage, such as
+  // "create [options] <file>"; without it that line is "Usage of <program>:".
+  void SetSynopsis(std::string synopsis) { synopsis_ = std::move(synopsis); }
+
+  // "Usage of <program>:" (or "Usage: <program> <synopsis>") and one entry per
+  // option, in alphabetical order.
   std::string Usage() const;
 
  private:
@@ -48,6 +53,7 @@ class FlagSet {
   Option* Find(std::string_view name);
 
   std::string program_;
+  std::string synopsis_;
   std::vector<Option> options_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace platform {
@@ -99,6 +100,9 @@ TEST(FlagsTest, UsageListsOptionsAlphabeticallyWithNonZeroDefaults) {
             "Usage of p:\n"
             "  -b\n    \ttwo\n    \tlines (default true)\n"
             "  -name string\n    \tthe name (default \"x\")\n");
+
+  other.SetSynopsis("create [options] <file>");
+  EXPECT_THAT(other.Usage(), testing::StartsWith("Usage: p create [options] <file>\n  -b\n"));
 }
 
 TEST(FlagsTest, RefusesDuplicateAndMalformedNames) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/jsonbind.hpp"
 #include "platform/jsonwrite.hpp"
@@ -262,6 +263,28 @@ TEST(JsonBindTest, ReadFirstJSONPassesReadErrorsOn) {
   EXPECT_EQ(read.error().message, std::string("read ") + HOURBOOK_SOURCE_DIR + ": Is a directory");
   EXPECT_EQ(FileReader::Open("/nonexistent/x.json").error().message,
             "open /nonexistent/x.json: No such file or directory");
+}
+
+// A fault of the grammar is placed by line and column; other faults have no place.
+TEST(JsonBindTest, ReadFirstJSONPlacesGrammarFaults) {
+  struct Case {
+    std::string text;
+    std::optional<TextPlace> place;
+  };
+  const Case cases[] = {
+      {"{\n  \"a\": 1,\n  \"b\": x\n}", TextPlace{3, 8}},
+      {"<html>", TextPlace{1, 1}},
+      {"{\"ä\":]", TextPlace{1, 7}},     // columns count bytes
+      {"{\n\"a\":\n", TextPlace{3, 1}},  // the end inside the value
+      {"", std::nullopt},
+      {"{\"a\":1}", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    StringReader in(c.text);
+    std::optional<TextPlace> place;
+    (void)ReadFirstJSON(in, Ignore, place);
+    EXPECT_EQ(place, c.place) << c.text;
+  }
 }
 
 TEST(JsonBindTest, ParseJSONTakesOneWholeValue) {

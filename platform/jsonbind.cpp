@@ -132,6 +132,9 @@ class FirstValue {
     return std::nullopt;
   }
 
+  // The offset of the byte being read, or of the fault where Scan failed.
+  size_t position() const { return pos_; }
+
   // At the end of the text: whether a value has begun, and whether it ended.
   bool started() const { return state_ != State::Value || !stack_.empty(); }
   bool complete_at_end() const {
@@ -455,19 +458,45 @@ bool EqualFold(std::string_view a, std::string_view b) {
 }
 
 Result<void> ReadFirstJSON(Reader& in, const JsonRead& read) {
+  std::optional<TextPlace> place;
+  return ReadFirstJSON(in, read, place);
+}
+
+Result<void> ReadFirstJSON(Reader& in, const JsonRead& read, std::optional<TextPlace>& place) {
   std::string text;
   FirstValue scan;
   std::array<char, 16 * 1024> chunk;
+  // The line and column of an offset in text, counted from 1.
+  const auto at = [&text](size_t offset) {
+    TextPlace p;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ++p.line;
+        p.column = 1;
+      } else {
+        ++p.column;
+      }
+    }
+    return p;
+  };
   for (;;) {
     const size_t n = HB_TRY(in.Read(chunk));
     if (n == 0) {
       if (!scan.started()) return fail("EOF");
-      if (!scan.complete_at_end()) return fail("unexpected EOF");
+      if (!scan.complete_at_end()) {
+        place = at(text.size());
+        return fail("unexpected EOF");
+      }
       break;
     }
     text.append(chunk.data(), n);
-    if (const auto end = HB_TRY(scan.Scan(text))) {
-      text.resize(*end);
+    auto end = scan.Scan(text);
+    if (!end) {
+      place = at(scan.position());
+      return std::unexpected(std::move(end).error());
+    }
+    if (*end) {
+      text.resize(**end);
       break;
     }
   }

@@ -42,6 +42,18 @@ inline constexpr size_t kMaxJSONDepth = 1024;
 // value with "unexpected EOF".
 Result<void> ReadFirstJSON(Reader& in, const JsonRead& read);
 
+// A place in a text: its line and column, both counted from 1, the column in bytes.
+struct TextPlace {
+  size_t line = 1;
+  size_t column = 1;
+
+  friend bool operator==(const TextPlace&, const TextPlace&) = default;
+};
+
+// As ReadFirstJSON; when the text breaks the grammar or ends inside the value,
+// place is set to where it does.
+Result<void> ReadFirstJSON(Reader& in, const JsonRead& read, std::optional<TextPlace>& place);
+
 // Reads a text that holds exactly one JSON value, such as a response body,
 // without a tree of it first. Values that read skips are checked only for
 // their brackets and strings, so nesting in them costs no depth.

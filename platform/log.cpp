@@ -11,14 +11,27 @@
 
 namespace platform {
 
-void WriteStandardOutput(std::string_view line) {
-  std::fflush(stdout);
+namespace {
+
+void WriteAll(int fd, std::string_view line) {
   while (!line.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
+    const ssize_t n = ::write(fd, line.data(), line.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     line.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+}  // namespace
+
+void WriteStandardOutput(std::string_view line) {
+  std::fflush(stdout);
+  WriteAll(STDOUT_FILENO, line);
+}
+
+void WriteStandardError(std::string_view line) {
+  std::fflush(stderr);
+  WriteAll(STDERR_FILENO, line);
 }
 
 Logger::Logger(LogOutput output, Clock clock)

@@ -16,6 +16,8 @@ using LogOutput = std::function<void(std::string_view line)>;
 // standard I/O still holds for it. Failures are dropped: a log line has nowhere
 // else to go.
 void WriteStandardOutput(std::string_view line);
+// The same for standard error, after what standard I/O holds for it.
+void WriteStandardError(std::string_view line);
 
 // A structured logger: one line per event, "time=<RFC 3339 with milliseconds>
 // level=<INFO|ERROR> msg=<message>", safe to share between threads.

@@ -94,4 +94,28 @@ std::string Quote(std::string_view s) {
   return out;
 }
 
+std::string Excerpt(std::string_view s, size_t max) {
+  std::string out;
+  size_t count = 0;
+  bool gap = false;
+  for (size_t i = 0; i < s.size();) {
+    const Rune r = DecodeRune(s.substr(i));
+    const size_t size = r.size == 0 ? 1 : r.size;
+    if (r.size == 0 || !IsPrint(r.value) || r.value == U' ') {
+      gap = !out.empty();
+    } else {
+      if (count + (gap ? 1 : 0) >= max) return out + "…";
+      if (gap) {
+        out += ' ';
+        ++count;
+        gap = false;
+      }
+      out.append(s.substr(i, size));
+      ++count;
+    }
+    i += size;
+  }
+  return out;
+}
+
 }  // namespace platform

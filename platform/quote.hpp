@@ -15,4 +15,10 @@ std::string Quote(std::string_view s);
 // or the ASCII blank.
 bool IsPrint(char32_t c);
 
+// The beginning of an untrusted text, fit to show in one line: each run of
+// characters that do not print (line ends, control characters, invalid
+// bytes) becomes one blank, the ends are trimmed, and after max characters
+// the text is cut and "…" follows.
+std::string Excerpt(std::string_view s, size_t max);
+
 }  // namespace platform

@@ -24,4 +24,25 @@ TEST(QuoteTest, WritesGoEscapes) {
   for (const auto& c : cases) EXPECT_EQ(platform::Quote(c.in), c.want) << c.in;
 }
 
+TEST(QuoteTest, ExcerptKeepsOneLineOfPrintableText) {
+  struct Case {
+    std::string in;
+    size_t max;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"<html>\r\n  <body>Service\tUnavailable</body>\n", 200,
+       "<html> <body>Service Unavailable</body>"},
+      {"\x1b[31mred\x07\xff\xfe"
+       "end",
+       200, "[31mred end"},
+      {"Zürich 😀 ok", 200, "Zürich 😀 ok"},
+      {"abcdef", 3, "abc…"},
+      {"abc", 3, "abc"},
+      {"ab  cd", 3, "ab…"},
+      {"\n\n", 5, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::Excerpt(c.in, c.max), c.want) << c.in;
+}
+
 }  // namespace

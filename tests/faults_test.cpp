@@ -55,10 +55,12 @@ TEST(FaultsTest, FailuresDeliverNothingIncomplete) {
   const std::string tracker =
       "Unable connect to gitea: GET http://127\\.0\\.0\\.1:[0-9]+/api/v1/version: ";
   const std::string listing =
-      generating + "GET http://127\\.0\\.0\\.1:[0-9]+/api/v1/repos/acme/website/issues\\?[^ ]+: ";
-  const std::string secondPage =
       generating +
-      "GET http://127\\.0\\.0\\.1:[0-9]+/api/v1/repos/acme/website/issues\\?[^ ]*&page=2&[^ ]*: ";
+      "acme/website: GET http://127\\.0\\.0\\.1:[0-9]+/api/v1/repos/acme/website/issues\\?[^ ]+: ";
+  const std::string secondPage = generating +
+                                 "acme/website: GET "
+                                 "http://127\\.0\\.0\\.1:[0-9]+/api/v1/repos/acme/website/"
+                                 "issues\\?[^ ]*&page=2&[^ ]*: ";
   const std::string closed = "transfer closed with [0-9]+ bytes remaining to read";
   const std::string converted =
       "POST http://127\\.0\\.0\\.1:[0-9]+/forms/chromium/convert/html: " + closed;
@@ -113,7 +115,8 @@ TEST(FaultsTest, FailuresDeliverNothingIncomplete) {
       {"listing breaks off, by mail", listed(Fault::BreakMidPage), Delivery::Mail, 1,
        listing + closed},
       {"conversion answers 503, by mail", conversion(Breakage::Status503), Delivery::Mail, 1,
-       generating + "resulting file could not be generated: 503"},
+       generating + R"(resulting file could not be generated: 503, the server answered )"
+                    R"(\\"Service Unavailable\\")"},
       {"conversion breaks off after the headers, to standard output",
        conversion(Breakage::AfterHeaders), Delivery::StandardOutput, 1,
        "Error while writing to standard output: " + converted, true},
@@ -144,8 +147,8 @@ TEST(FaultsTest, FailuresDeliverNothingIncomplete) {
       EXPECT_PRED2(matches, outcome.err, fatalLine(c.msg)) << c.name;
       EXPECT_PRED2(CutShort, outcome.out, pdf) << c.name;
     } else {
-      EXPECT_PRED2(matches, outcome.out, logLine("ERROR", c.msg)) << c.name;
-      EXPECT_EQ(outcome.err, "") << c.name;
+      EXPECT_PRED2(matches, outcome.err, logLine("ERROR", c.msg)) << c.name;
+      EXPECT_EQ(outcome.out, "") << c.name;
     }
     if (c.cut && c.delivery == Delivery::File) {
       EXPECT_PRED2(CutShort, ReadFile(world.path("out.pdf")), pdf) << c.name;

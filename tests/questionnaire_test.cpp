@@ -18,16 +18,18 @@ using testing_support::TempDir;
 const std::string kBinary = HOURBOOK_BINARY;
 
 // The questions up to the debtor question, the debtor's and the last two.
-const std::string kCreditorQuestions =
-    "Please list your repositories\n"
-    "Creditor Name (first & last name or company)\n"
-    "Creditor Contact (if for company: Contact person)\n"
-    "Creditor Country\n"
-    "Creditor City\n"
-    "Creditor postcode\n"
-    "Creditor Street\n"
-    "Creditor house number\n"
-    "Creditor IBAN like: CH93 0076 2011 6238 5295 7\n";
+const std::string kReposQuestion =
+    "Please list your repositories as owner/name, separated by commas or line ends; end the "
+    "list with ;\n";
+const std::string kCreditorQuestions = kReposQuestion +
+                                       "Creditor Name (first & last name or company)\n"
+                                       "Creditor Contact (if for company: Contact person)\n"
+                                       "Creditor Country\n"
+                                       "Creditor City\n"
+                                       "Creditor postcode\n"
+                                       "Creditor Street\n"
+                                       "Creditor house number\n"
+                                       "Creditor IBAN like: CH93 0076 2011 6238 5295 7\n";
 const std::string kDebtorQuestion = "Do you want to specify a debtor (Y/n)\n";
 const std::string kDebtorQuestions =
     "Debtor Name (first & last name or company)\n"
@@ -39,6 +41,7 @@ const std::string kDebtorQuestions =
     "Debtor Number\n"
     "Debtor mail address (leave empty to omit)\n";
 const std::string kMinimum = "Minimum duration for a issue to be billed\n";
+const std::string kDurationRefused = "please enter a duration such as 15m or 1h 30min\n";
 const std::string kPrice = "Price per hour in CHF\n";
 const std::string kAllWithoutDebtor = kCreditorQuestions + kDebtorQuestion + kMinimum + kPrice;
 
@@ -78,12 +81,12 @@ TEST(RequestCommandTest, Questionnaire) {
        {"out.json"},
        std::nullopt,
        kRepos + "Muster & Co\nAnna Muster\nCH\nZürich\n8001\nBahnhofstrasse\n1\n"
-                "CH9300762011623852957\nCH93 0076 2011 6238 5295 7\n"
+                "CH93 0076 2011 6238 5295 7\n"
                 "\nKunde <AG>\nBen Kunde\nCH\nBern\n3000\nMarktgasse\n5\nben@example.com\n"
                 "90\n1h30m\n-1\nnan\ninf\n87.5\n",
        0,
-       kCreditorQuestions + "your input is to short. Minimum length is 26\n" + kDebtorQuestion +
-           kDebtorQuestions + kMinimum + "please enter a number\n" + kPrice +
+       kCreditorQuestions + kDebtorQuestion + kDebtorQuestions + kMinimum + kDurationRefused +
+           kPrice +
            "your number must be bigger than 0\nplease enter a number\nplease enter a number\n",
        "",
        R"({"Repos":["acme/website","acme/api"],)" + kCreditorJSON +
@@ -100,19 +103,19 @@ TEST(RequestCommandTest, Questionnaire) {
            "8001\nBahnhofstrasse\n1\nCH93 0076 2011 6238 5295 8\nCH93 0076 2011 6238 5295 7\n"
            "n\n15m\n120\n",
        0,
-       "Please list your repositories\n"
-       "Creditor Name (first & last name or company)\n"
-       "your input is to long. Maximum length is 70\n"
-       "Creditor Contact (if for company: Contact person)\n"
-       "Creditor Country\n"
-       "please enter a two-letter country code such as CH\n"
-       "Creditor City\n"
-       "this character cannot be printed on a QR bill: 😀 (U+1F600)\n"
-       "Creditor postcode\n"
-       "Creditor Street\n"
-       "Creditor house number\n"
-       "Creditor IBAN like: CH93 0076 2011 6238 5295 7\n"
-       "not a valid IBAN: the check digits do not match\n" +
+       kReposQuestion +
+           "Creditor Name (first & last name or company)\n"
+           "your input is to long. Maximum length is 70\n"
+           "Creditor Contact (if for company: Contact person)\n"
+           "Creditor Country\n"
+           "please enter a two-letter country code such as CH\n"
+           "Creditor City\n"
+           "this character cannot be printed on a QR bill: 😀 (U+1F600)\n"
+           "Creditor postcode\n"
+           "Creditor Street\n"
+           "Creditor house number\n"
+           "Creditor IBAN like: CH93 0076 2011 6238 5295 7\n"
+           "not a valid IBAN: the check digits do not match\n" +
            kDebtorQuestion + kMinimum + kPrice,
        "",
        R"({"Repos":["acme/website","acme/api"],)" + kCreditorJSON +
@@ -133,8 +136,8 @@ TEST(RequestCommandTest, Questionnaire) {
        std::nullopt,
        "",
        1,
-       "Please list your repositories\n",
-       Unfinished("Please list your repositories"),
+       kReposQuestion,
+       Unfinished(kReposQuestion.substr(0, kReposQuestion.size() - 1)),
        std::nullopt},
       {"input ends after question 5",
        {"out.json"},
@@ -165,25 +168,24 @@ TEST(RequestCommandTest, Questionnaire) {
        std::nullopt,
        kWithoutDebtor,
        1,
-       kAllWithoutDebtor +
-           "can't open file: missing/out.json open missing/out.json: No such file or directory",
-       "",
+       kAllWithoutDebtor,
+       "can't open file: missing/out.json open missing/out.json: No such file or directory\n",
        std::nullopt},
       {"a full disk",
        {"/dev/full"},
        std::nullopt,
        kWithoutDebtor,
        1,
-       kAllWithoutDebtor + "can't write file: /dev/full write /dev/full: No space left on device",
-       "",
+       kAllWithoutDebtor,
+       "can't write file: /dev/full write /dev/full: No space left on device\n",
        std::nullopt},
       {"no file named",
        {},
        std::nullopt,
        kWithoutDebtor,
-       0,
-       "please specify output file\n",
+       2,
        "",
+       "please specify output file\n",
        std::nullopt},
   };
   // A created file has the permission bits 0666 less the umask.
@@ -215,6 +217,119 @@ TEST(RequestCommandTest, Questionnaire) {
     }
   }
   umask(saved);
+}
+
+// Answers typed as a person in Switzerland would: each case changes some
+// answers of an otherwise complete questionnaire without a debtor, and
+// shows the refusals (in order, right behind their questions) and a part of
+// the file written.
+TEST(RequestCommandTest, TakesSwissInput) {
+  struct Answers {
+    std::string repos = "acme/website;\n";
+    std::string number = "1\n";
+    std::string iban = "CH93 0076 2011 6238 5295 7\n";
+    std::string debtor = "n\n";
+    std::string minimum = "15m\n";
+    std::string rate = "120\n";
+  };
+  struct SwissCase {
+    const char* name;
+    Answers answers;
+    std::string out;   // the whole standard output
+    std::string json;  // a part of the file
+  };
+  const std::string creditor =
+      "Creditor Name (first & last name or company)\n"
+      "Creditor Contact (if for company: Contact person)\n"
+      "Creditor Country\nCreditor City\nCreditor postcode\nCreditor Street\n";
+  const std::string number = "Creditor house number\n";
+  const std::string iban = "Creditor IBAN like: CH93 0076 2011 6238 5295 7\n";
+  const auto questions = [&](const std::string& afterRepos, const std::string& afterIban,
+                             const std::string& afterMinimum, const std::string& afterRate) {
+    return kReposQuestion + afterRepos + creditor + number + iban + afterIban + kDebtorQuestion +
+           kMinimum + afterMinimum + kPrice + afterRate;
+  };
+  const std::string plain = questions("", "", "", "");
+  const SwissCase cases[] = {
+      {"an IBAN without blanks, kept as typed",
+       {.iban = "  CH9300762011623852957 \n"},
+       plain,
+       R"("iban":"CH9300762011623852957")"},
+      {"an IBAN in lower case with odd spacing",
+       {.iban = "ch93 00762011 6238 52957\n"},
+       plain,
+       R"("iban":"ch93 00762011 6238 52957")"},
+      {"German and over-long IBANs, refused by the payment-data rules",
+       {.iban = "DE89 3704 0044 0532 0130 00\nCH93 0076 2011 6238 5295 71\n\n"
+                "CH93 0076 2011 6238 5295 7\n"},
+       questions("",
+                 "not a valid IBAN: a QR bill needs an account in CH or LI, not DE\n"
+                 "not a valid IBAN: a CH IBAN has 21 characters, not 22\n"
+                 "not a valid IBAN: empty\n",
+                 "", ""),
+       R"("iban":"CH93 0076 2011 6238 5295 7")"},
+      {"repositories on separate lines",
+       {.repos = "acme/website\n  acme/api \n;\n"},
+       plain,
+       R"({"Repos":["acme/website","acme/api"],)"},
+      {"repositories without an owner, asked again by name",
+       {.repos = "acme/website, acme;\nacme/web/site;\n/api;\nacme/website,\nacme/api;\n"},
+       questions("\"acme\" is not owner/name: write each repository as its owner, a slash and "
+                 "its name, such as acme/website\n"
+                 "\"acme/web/site\" is not owner/name: write each repository as its owner, a "
+                 "slash and its name, such as acme/website\n"
+                 "\"/api\" is not owner/name: write each repository as its owner, a slash and "
+                 "its name, such as acme/website\n",
+                 "", "", ""),
+       R"({"Repos":["acme/website","acme/api"],)"},
+      {"minimum duration as info blocks write it",
+       {.minimum = "1h 30min\n"},
+       plain,
+       R"("DurationThreshold":5400000000000,)"},
+      {"minimum duration in minutes",
+       {.minimum = "15min\n"},
+       plain,
+       R"("DurationThreshold":900000000000,)"},
+      {"minimum durations refused",
+       {.minimum = "\n15\n1h30\nsoon\n-5m\n0\n"},
+       questions("", "",
+                 kDurationRefused + kDurationRefused + kDurationRefused + kDurationRefused +
+                     "your number must be bigger than 0\n",
+                 ""),
+       R"("DurationThreshold":0,)"},
+      {"hourly rate with a decimal comma", {.rate = "120,50\n"}, plain, R"("HourlyRate":120.5})"},
+      {"hourly rates refused",
+       {.rate = "1,2,3\n-1\n87,5\n"},
+       questions("", "", "", "please enter a number\nyour number must be bigger than 0\n"),
+       R"("HourlyRate":87.5})"},
+      {"no house number for the creditor", {.number = "\n"}, plain, R"("number":"",)"},
+      {"no house number for the debtor either",
+       {.debtor = "\nKunde AG\nBen Kunde\nCH\nBern\n3000\nMarktgasse\n\n\n"},
+       kReposQuestion + creditor + number + iban + kDebtorQuestion + kDebtorQuestions + kMinimum +
+           kPrice,
+       R"("Address":{"street":"Marktgasse","number":"","zipCode":"3000")"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const Answers& a = c.answers;
+    const std::string input = a.repos +
+                              "Muster & Co\nAnna Muster\nCH\nZürich\n8001\n"
+                              "Bahnhofstrasse\n" +
+                              a.number + a.iban + a.debtor + a.minimum + a.rate;
+    Launch launch{.argv = {kBinary, "request", "out.json"},
+                  .input = input,
+                  .env = {},
+                  .unset = {},
+                  .cwd = dir.path()};
+    const auto outcome = RunProcess(launch);
+    EXPECT_EQ(outcome.status, 0) << c.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, c.out) << c.name;
+    EXPECT_EQ(outcome.err, "") << c.name;
+    const std::string file = ReadFile(dir.path() + "/out.json");
+    EXPECT_THAT(file, testing::HasSubstr(c.json)) << c.name;
+    // Still one line of JSON.
+    EXPECT_EQ(file.find('\n'), file.size() - 1) << c.name;
+  }
 }
 
 }  // namespace

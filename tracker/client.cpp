@@ -97,14 +97,15 @@ std::unexpected<platform::Error> Unreadable(std::string_view url, const platform
   return platform::wrap(Named(url) + ": unreadable answer", cause);
 }
 
-// The answer's JSON "message" where it has a non-empty one, else the request
-// and the status line: Gitea hides the message of a 500 in production.
+// The answer's JSON "message" with the status where it has a non-empty one
+// ("The target couldn't be found. (404)"), else the request and the status
+// line: Gitea hides the message of a 500 in production.
 std::string ErrorText(const platform::HttpResponse& response, std::string_view url) {
   Message m;
   const auto read = platform::ParseJSON(response.Body, [&](platform::JsonValue& body) {
     return platform::ReadObject(body, m, kMessageMembers, "the answer");
   });
-  return read && !m.message.empty() ? m.message
+  return read && !m.message.empty() ? fmt::format("{} ({})", m.message, response.Status)
                                     : fmt::format("{}: {}", Named(url), response.StatusLine);
 }
 
@@ -219,6 +220,7 @@ Result<std::vector<std::optional<Issue>>> Client::ListRepoIssues(
     const size_t batch_size = batch.size();
     std::move(batch.begin(), batch.end(), std::back_inserter(issues));
     if (first_page_size == 0) first_page_size = batch_size;
+    if (options.Progress) options.Progress(issues.size());
 
     // The server caps the page size without saying so; its count tells when to stop.
     if (const auto header = response.Header("X-Total-Count")) {

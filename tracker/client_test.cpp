@@ -169,7 +169,7 @@ TEST(ClientTest, NewRefusesUnsafeSettingsBeforeAnyRequest) {
 
   // A tab is no line break; HTTP and HTTPS in capitals are the same schemes.
   EXPECT_EQ(Client::New(tracker.url(), "a\tb").error().message,
-            "invalid username, password or token");
+            "invalid username, password or token (401)");
   EXPECT_TRUE(Client::New("HTTP://" + host, kToken));
 }
 
@@ -187,7 +187,7 @@ TEST(ClientTest, ListSendsPathHeadersAndQueryInOrder) {
   };
   ASSERT_TRUE(client.ListRepoIssues("acme", "website", options));
   EXPECT_EQ(client.ListRepoIssues("ac me", "web+site,1", options).error().message,
-            "The target couldn't be found.");
+            "The target couldn't be found. (404)");
 
   const auto seen = tracker.seen();
   ASSERT_EQ(seen.size(), 3u);
@@ -244,8 +244,12 @@ TEST(ClientTest, ListReadsEveryCappedPage) {
     tracker.repos["acme/website"] = Backlog();
     const auto client = Client::New(tracker.url(), kToken).value();
 
-    const auto issues = client.ListRepoIssues("acme", "website", InState("closed"));
+    ListIssueOptions options = InState("closed");
+    std::vector<size_t> progress;
+    options.Progress = [&progress](size_t listed) { progress.push_back(listed); };
+    const auto issues = client.ListRepoIssues("acme", "website", options);
     ASSERT_TRUE(issues) << issues.error().message;
+    EXPECT_THAT(progress, ElementsAre(50u, 100u, 120u));  // after each page
     std::vector<int64_t> closed;
     for (int64_t n = 1; n <= 125; ++n) {
       if (n % 25 != 0) closed.push_back(n);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ struct ListIssueOptions {
   std::string State;  // "open", "closed" or "all"
   std::optional<platform::Time> Since;
   std::optional<platform::Time> Before;
+  // Called after each page with the number of entries listed so far; may be empty.
+  std::function<void(size_t listed)> Progress{};
 };
 
 // Reads a JSON array of issues as the tracker sends it: a null entry stays an

@@ -94,4 +94,26 @@ platform::Result<std::vector<std::string>> StringSlice(Console& console, std::st
   return raw<List>(console, query, ';', WithChecks(std::move(items), std::move(checks)));
 }
 
+platform::Result<std::vector<std::string>> Entries(Console& console, std::string_view query,
+                                                   Check<std::string> check) {
+  using List = std::vector<std::string>;
+  Validator<List> entries = [check = std::move(check)](std::string_view answer) {
+    Verdict<List> verdict;
+    for (size_t start = 0; start <= answer.size();) {
+      size_t end = answer.find_first_of(",\n", start);
+      if (end == std::string_view::npos) end = answer.size();
+      const std::string_view entry = platform::TrimSpace(answer.substr(start, end - start));
+      if (!entry.empty()) verdict.value.emplace_back(entry);
+      start = end + 1;
+    }
+    if (verdict.value.empty()) verdict.message = "please enter at least one entry";
+    for (const std::string& entry : verdict.value) {
+      if (!verdict.message.empty()) break;
+      verdict.message = check(entry);
+    }
+    return verdict;
+  };
+  return raw<List>(console, query, ';', entries);
+}
+
 }  // namespace app::ask

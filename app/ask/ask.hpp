@@ -111,4 +111,11 @@ platform::Result<std::vector<std::string>> StringSlice(
     Console& console, std::string_view query, int min, int max, int smin, int smax,
     Checks<std::vector<std::string>> checks = {});
 
+// A list of entries separated by commas or line ends and ended by a
+// semicolon: each entry trimmed, empty ones dropped, at least one entry
+// ("please enter at least one entry" otherwise). Each entry must pass check,
+// whose message (naming the entry) rejects the whole answer.
+platform::Result<std::vector<std::string>> Entries(Console& console, std::string_view query,
+                                                   Check<std::string> check);
+
 }  // namespace app::ask

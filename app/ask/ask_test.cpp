@@ -142,13 +142,36 @@ TEST(AskTest, StringSlice) {
   Expect<List>(tooMany, "Repos", list(-1, 1, -1, 2));
 }
 
+TEST(AskTest, Entries) {
+  const Check<std::string> short3 = [](const std::string& entry) {
+    return entry.size() > 3 ? "\"" + entry + "\" is too long" : std::string();
+  };
+  const std::vector<Case<List>> cases = {
+      {"commas", " a, b ,c;\n", List{"a", "b", "c"}, ""},
+      {"line ends", "a\nb\r\n c\n;", List{"a", "b", "c"}, ""},
+      {"both, empty entries dropped", "a,\n,b,;", List{"a", "b"}, ""},
+      {"none", ";\n \n,;a;", List{"a"},
+       "please enter at least one entry\nplease enter at least one entry\n"},
+      {"a bad entry, named", "a,toolong;\nb;", List{"b"}, "\"toolong\" is too long\n"},
+      {"input ends", "", std::nullopt, ""},
+  };
+  Expect<List>(cases, "Repos", [&](Console& c) { return Entries(c, "Repos", short3); });
+}
+
 TEST(AskTest, Duration) {
+  const std::string kDuration = "please enter a duration such as 15m or 1h 30min\n";
   const std::vector<Case<platform::Duration>> atLeastZero = {
       {"minutes", "90m\n", 90min, ""},
       {"fraction of an hour", "1.5h\n", 90min, ""},
       {"lone zero", "0\n", 0ns, ""},
-      {"no unit", "90\n1h\n", 1h, "please enter a number\n"},
-      {"empty", "\n1h\n", 1h, "please enter a number\n"},
+      {"as info blocks write it", "1h 30min\n", 90min, ""},
+      {"min for m", "15min\n", 15min, ""},
+      {"blanks between number and unit", "1 h 30 m\n", 90min, ""},
+      {"no unit", "90\n1h\n", 1h, kDuration},
+      {"empty", "\n1h\n", 1h, kDuration},
+      {"a part without unit", "1h30\n1h\n", 1h, kDuration},
+      {"garbage", "soon\n1h\n", 1h, kDuration},
+      {"mins is no unit", "5mins\n5m\n", 5min, kDuration},
       {"below zero", "-5m\n15m\n", 15min, "your number must be bigger than 0\n"},
       {"input ends", "", std::nullopt, ""},
   };
@@ -168,7 +191,9 @@ TEST(AskTest, Float64) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<Case<double>> atLeastZero = {
       {"integer", "120\n", 120, ""},
-      {"comma", "12,5\n12.5\n", 12.5, "please enter a number\n"},
+      {"decimal comma", "120,50\n", 120.5, ""},
+      {"two commas", "1,2,5\n12.5\n", 12.5, "please enter a number\n"},
+      {"comma and point", "1.000,5\n12.5\n", 12.5, "please enter a number\n"},
       {"below zero", "-3\n0\n", 0, "your number must be bigger than 0\n"},
       {"nan passes the bounds", "NaN\n", std::numeric_limits<double>::quiet_NaN(), ""},
       {"infinity", "+Infinity\n", inf, ""},

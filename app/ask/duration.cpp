@@ -11,8 +11,8 @@ platform::Result<platform::Duration> Duration(Console& console, std::string_view
                                               Checks<platform::Duration> checks) {
   using D = platform::Duration;
   Validator<D> bounds = [min, max](std::string_view answer) -> Verdict<D> {
-    const auto d = platform::ParseDuration(answer);
-    if (!d) return {{}, "please enter a number"};
+    const auto d = platform::ParseWrittenDuration(answer);
+    if (!d) return {{}, "please enter a duration such as 15m or 1h 30min"};
     // The bounds are shown as counts of nanoseconds.
     if (min.count() >= 0 && *d < min) {
       return {{}, fmt::format("your number must be bigger than {}", min.count())};

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -70,7 +71,11 @@ std::string FormatG(double v) {
 platform::Result<double> Float64(Console& console, std::string_view query, double min, double max,
                                  Checks<double> checks) {
   Validator<double> bounds = [min, max](std::string_view answer) -> Verdict<double> {
-    const auto number = ParseFloat(answer);
+    std::string text(answer);
+    if (std::ranges::count(text, ',') == 1 && text.find('.') == std::string::npos) {
+      text[text.find(',')] = '.';
+    }
+    const auto number = ParseFloat(text);
     if (!number) return {0, "please enter a number"};
     if (min >= 0 && *number < min) {
       return {0, fmt::format("your number must be bigger than {}", FormatG(min))};

@@ -9,7 +9,8 @@
 namespace app::ask {
 
 // A floating-point number within min and max (a negative bound is no bound).
-// Accepts what ParseFloat reads; a NaN passes both bounds.
+// Accepts what ParseFloat reads, and one decimal comma in place of the point
+// (120,50 is 120.5); a NaN passes both bounds.
 platform::Result<double> Float64(Console& console, std::string_view query, double min, double max,
                                  Checks<double> checks = {});
 

@@ -8,6 +8,7 @@
 #include "platform/file.hpp"
 #include "platform/jsonbind.hpp"
 #include "platform/path.hpp"
+#include "platform/quote.hpp"
 
 namespace app::config {
 
@@ -33,8 +34,9 @@ constexpr std::array<Text, 4> kSMTP = {{
 }};
 constexpr Text kFrom = {"From", "EMAIL_FROM",
                         [](Config& c) -> std::string& { return c.Mail.From; }};
-constexpr std::array<Text, 1> kPDF = {{
+constexpr std::array<Text, 2> kPDF = {{
     {"hostname", "PDF_HOSTNAME", [](Config& c) -> std::string& { return c.Conversion.Hostname; }},
+    {"chromium", "PDF_CHROMIUM", [](Config& c) -> std::string& { return c.Conversion.Chromium; }},
 }};
 constexpr std::array<Text, 2> kGitea = {{
     {"url", "GITEA_URL", [](Config& c) -> std::string& { return c.Tracker.URL; }},
@@ -72,12 +74,18 @@ constexpr std::array<JsonMember<Config>, 3> kSections{{
                  std::string_view key) { return ReadTexts(value, kGitea, c, key); }},
 }};
 
-// Only the first value counts; a file without one fails with "EOF". No
-// error text quotes the file beyond one character.
-Result<void> Decode(std::string text, Config& c) {
+// Only the first value counts; a file without one fails with "EOF". Errors
+// name the file, and the line and column where the text breaks the grammar;
+// none quotes the file beyond one character.
+Result<void> Decode(std::string text, Config& c, const std::string& path) {
   platform::StringReader in(std::move(text));
-  return platform::ReadFirstJSON(
-      in, [&](JsonValue& file) { return platform::ReadObject(file, c, kSections, "the file"); });
+  std::optional<platform::TextPlace> place;
+  auto read = platform::ReadFirstJSON(
+      in, [&](JsonValue& file) { return platform::ReadObject(file, c, kSections, "the file"); },
+      place);
+  if (read) return {};
+  if (!place) return platform::wrap(path, read.error());
+  return platform::wrap(fmt::format("{}:{}:{}", path, place->line, place->column), read.error());
 }
 
 void Override(const Text& text, Config& c) {
@@ -98,6 +106,14 @@ std::optional<std::string> UserConfigDir() {
   return std::nullopt;
 }
 
+std::string NoConfigDirReason() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
+    return fmt::format("XDG_CONFIG_HOME is a relative path ({}): it must be absolute",
+                       platform::Quote(xdg));
+  }
+  return "neither XDG_CONFIG_HOME nor HOME is set";
+}
+
 std::string FilePath(std::string_view dir) {
   return platform::CleanPath(std::string(dir) + "/hourbook/config.json");
 }
@@ -105,7 +121,7 @@ std::string FilePath(std::string_view dir) {
 Result<Config> Load(const std::string& path) {
   Config c;
   auto text = HB_TRY(platform::ReadFileIfExists(path));
-  if (text) HB_TRY(Decode(std::move(*text), c));
+  if (text) HB_TRY(Decode(std::move(*text), c, path));
   for (const Text& t : kSMTP) Override(t, c);
   Override(kFrom, c);
   for (const Text& t : kPDF) Override(t, c);

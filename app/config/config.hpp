@@ -19,9 +19,10 @@ struct Tracker {
   friend bool operator==(const Tracker&, const Tracker&) = default;
 };
 
-// "pdf": where the conversion server is.
+// "pdf": where the conversion server is; without one, which local browser prints.
 struct Conversion {
   std::string Hostname;  // base URL: scheme, host, optional port
+  std::string Chromium;  // path of the browser; empty: chromium or chromium-browser on PATH
 
   friend bool operator==(const Conversion&, const Conversion&) = default;
 };
@@ -48,14 +49,21 @@ struct Config {
 // none otherwise.
 std::optional<std::string> UserConfigDir();
 
+// Why there is no configuration directory: "XDG_CONFIG_HOME is a relative
+// path ("config"): it must be absolute", or "neither XDG_CONFIG_HOME nor HOME
+// is set".
+std::string NoConfigDirReason();
+
 // The configuration file in that directory: <dir>/hourbook/config.json, cleaned.
 std::string FilePath(std::string_view dir);
 
 // Reads the configuration file at path (a missing file is an empty one) and
 // then the environment overrides: EMAIL_SMTP_HOST, EMAIL_SMTP_PORT,
-// EMAIL_SMTP_USER, EMAIL_SMTP_PASSWORD, EMAIL_FROM, PDF_HOSTNAME, GITEA_URL and
-// GITEA_TOKEN, each replacing its value when set and not empty. No error text
-// shows a value from the file.
+// EMAIL_SMTP_USER, EMAIL_SMTP_PASSWORD, EMAIL_FROM, PDF_HOSTNAME, PDF_CHROMIUM,
+// GITEA_URL and GITEA_TOKEN, each replacing its value when set and not empty.
+// Errors of the content name the file: "<path>: EOF", and with the line and
+// column where the grammar breaks, "<path>:3:14: invalid character ...". No
+// error text shows a value from the file.
 platform::Result<Config> Load(const std::string& path);
 
 }  // namespace app::config

@@ -22,7 +22,8 @@ class Environment : public ::testing::Test {
  protected:
   static constexpr const char* kNames[] = {
       "XDG_CONFIG_HOME",     "HOME",       "EMAIL_SMTP_HOST", "EMAIL_SMTP_PORT", "EMAIL_SMTP_USER",
-      "EMAIL_SMTP_PASSWORD", "EMAIL_FROM", "PDF_HOSTNAME",    "GITEA_URL",       "GITEA_TOKEN"};
+      "EMAIL_SMTP_PASSWORD", "EMAIL_FROM", "PDF_HOSTNAME",    "PDF_CHROMIUM",    "GITEA_URL",
+      "GITEA_TOKEN"};
 
   void SetUp() override {
     for (const char* name : kNames) {
@@ -56,13 +57,14 @@ Config Full() {
   c.Mail = {.SMTP = {.Host = "smtp.example.ch", .Port = "465", .User = "anna", .Password = "pw"},
             .From = "Anna <anna@example.ch>"};
   c.Conversion.Hostname = "http://gotenberg:3000";
+  c.Conversion.Chromium = "/opt/chromium/chrome";
   c.Tracker = {.URL = "https://git.example.ch", .Token = "tok"};
   return c;
 }
 
 constexpr const char* kFullFile = R"({"email": {"SMTP": {"Host": "smtp.example.ch", "Port": "465",
   "User": "anna", "Password": "pw"}, "From": "Anna <anna@example.ch>"},
-  "pdf": {"hostname": "http://gotenberg:3000"},
+  "pdf": {"hostname": "http://gotenberg:3000", "chromium": "/opt/chromium/chrome"},
   "gitea": {"url": "https://git.example.ch", "token": "tok"}})";
 
 const std::map<std::string, std::string> kFullEnv = {
@@ -72,6 +74,7 @@ const std::map<std::string, std::string> kFullEnv = {
     {"EMAIL_SMTP_PASSWORD", "pw"},
     {"EMAIL_FROM", "Anna <anna@example.ch>"},
     {"PDF_HOSTNAME", "http://gotenberg:3000"},
+    {"PDF_CHROMIUM", "/opt/chromium/chrome"},
     {"GITEA_URL", "https://git.example.ch"},
     {"GITEA_TOKEN", "tok"},
 };
@@ -130,16 +133,16 @@ TEST_F(Environment, FindsAndLoadsTheConfiguration) {
        Full()},
       {"no file: empty record", xdg, at_xdg, File::kNone, "", Config{}},
       {"no file: the environment alone", With(xdg, kFullEnv), at_xdg, File::kNone, "", Full()},
-      {"empty file", xdg, at_xdg, File::kText, "", fail("EOF")},
-      {"blank file", xdg, at_xdg, File::kText, " \n\t\r\n", fail("EOF")},
+      {"empty file", xdg, at_xdg, File::kText, "", fail(at_xdg + ": EOF")},
+      {"blank file", xdg, at_xdg, File::kText, " \n\t\r\n", fail(at_xdg + ": EOF")},
       {"port as a number", xdg, at_xdg, File::kText, R"({"email": {"SMTP": {"Port": 465}}})",
-       fail("Port holds a number where a string belongs")},
+       fail(at_xdg + ": Port holds a number where a string belongs")},
       {"section of the wrong type", xdg, at_xdg, File::kText, R"({"pdf": "gotenberg"})",
-       fail("pdf holds a string where an object belongs")},
+       fail(at_xdg + ": pdf holds a string where an object belongs")},
       {"keys in other letter cases", xdg, at_xdg, File::kText,
        R"({"EMAIL": {"Smtp": {"host": "smtp.example.ch", "PORT": "465", "user": "anna",
          "password": "pw"}, "from": "Anna <anna@example.ch>"}, "PDF": {"HostName":
-         "http://gotenberg:3000"}, "Gitea": {"URL": "https://git.example.ch", "Token": "tok"}})",
+         "http://gotenberg:3000", "Chromium": "/opt/chromium/chrome"}, "Gitea": {"URL": "https://git.example.ch", "Token": "tok"}})",
        Full()},
       {"extra keys and nulls", xdg, at_xdg, File::kText,
        R"({"pdf": {"hostname": "http://g", "timeout": 30}, "gitea": null, "logging": [1]})",
@@ -154,8 +157,10 @@ TEST_F(Environment, FindsAndLoadsTheConfiguration) {
          c.Tracker = {.URL = "https://git.example.ch", .Token = "tok"};
          return c;
        }()},
-      {"broken JSON, told as the reader sees it", xdg, at_xdg, File::kText,
-       R"({"pdf": {"hostname": }})", fail("invalid character '}' looking for beginning of value")},
+      {"broken JSON, told as the reader sees it, with its line and column", xdg, at_xdg,
+       File::kText, "{\"pdf\":\n  {\"hostname\": }}",
+       fail(at_xdg + ":2:16: invalid character '}' looking for beginning of value")},
+      {"cut off", xdg, at_xdg, File::kText, "{\"pdf\":\n", fail(at_xdg + ":2:1: unexpected EOF")},
       {"only the first value counts", xdg, at_xdg, File::kText,
        R"({"pdf": {"hostname": "http://g"}} {"pdf": 1} trailing)", WithHostname("http://g")},
       {"environment over the file", With(xdg, {{"PDF_HOSTNAME", "http://env:3000"}}), at_xdg,
@@ -202,6 +207,15 @@ TEST_F(Environment, FindsAndLoadsTheConfiguration) {
       EXPECT_EQ(config.error().message, expand(c.expected.error().message)) << c.name;
     }
   }
+}
+
+TEST_F(Environment, SaysWhyThereIsNoConfigurationDirectory) {
+  const testing_support::TempDir root;
+  Use({{"XDG_CONFIG_HOME", "config"}, {"HOME", "{root}"}}, root.path());
+  EXPECT_EQ(NoConfigDirReason(),
+            "XDG_CONFIG_HOME is a relative path (\"config\"): it must be absolute");
+  Use({}, root.path());
+  EXPECT_EQ(NoConfigDirReason(), "neither XDG_CONFIG_HOME nor HOME is set");
 }
 
 TEST_F(Environment, ErrorsNeverShowSecrets) {

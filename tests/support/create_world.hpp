@@ -33,12 +33,22 @@ constexpr const char* kPassword = "smtp-passw0rd-0815";
 
 // The variables that override the configuration file; no case inherits them.
 inline const std::vector<std::string> kOverrides = {
-    "EMAIL_SMTP_HOST", "EMAIL_SMTP_PORT", "EMAIL_SMTP_USER", "EMAIL_SMTP_PASSWORD",
-    "EMAIL_FROM",      "PDF_HOSTNAME",    "GITEA_URL",       "GITEA_TOKEN"};
+    "EMAIL_SMTP_HOST", "EMAIL_SMTP_PORT", "EMAIL_SMTP_USER", "EMAIL_SMTP_PASSWORD", "EMAIL_FROM",
+    "PDF_HOSTNAME",    "PDF_CHROMIUM",    "GITEA_URL",       "GITEA_TOKEN"};
 
 // The regular expression that matches the text literally.
 inline std::string literal(std::string_view text) {
   return RE2::QuoteMeta(re2::StringPiece(text.data(), text.size()));
+}
+
+// A message as the log line quotes it: quotes and backslashes escaped.
+inline std::string logged(std::string_view msg) {
+  std::string out;
+  for (const char c : msg) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
 }
 
 // One structured log line; msg is a regular expression of the quoted text.

@@ -53,7 +53,7 @@ class Command {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
+    for (const int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
     if (!launch_.cwd.empty() && chdir(launch_.cwd.c_str()) != 0) _exit(127);
     execvpe(argv_[0], argv_.data(), envp_.data());
     _exit(127);
@@ -67,18 +67,28 @@ class Command {
 
 }  // namespace
 
+namespace {
+
+// A pipe, or a pseudo-terminal (master, slave) when terminal; close-on-exec.
+void OpenChannel(int (&ends)[2], bool terminal) {
+  if (!terminal) {
+    if (pipe2(ends, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+    return;
+  }
+  if (openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+}
+
+}  // namespace
+
 Outcome RunProcess(const Launch& launch) {
   int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
-  if (launch.stdout_terminal) {
-    if (openpty(&out[0], &out[1], nullptr, nullptr, nullptr) != 0) {
-      throw std::runtime_error("openpty failed");
-    }
-    fcntl(out[0], F_SETFD, FD_CLOEXEC);
-    fcntl(out[1], F_SETFD, FD_CLOEXEC);
-  } else if (pipe2(out, O_CLOEXEC)) {
-    throw std::runtime_error("pipe failed");
-  }
+  if (pipe2(in, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  OpenChannel(out, launch.stdout_terminal);
+  OpenChannel(err, launch.stderr_terminal);
   Command command(launch);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -225,6 +235,25 @@ std::string ReadFile(const std::string& path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+std::vector<int> LiveProcessesInGroup(int group) {
+  std::vector<int> live;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (comm) state ppid pgrp ...", where comm may hold blanks and parentheses.
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    if (fields >> state >> parent >> pgrp && pgrp == group && state != 'Z' && state != 'X') {
+      live.push_back(std::stoi(name));
+    }
+  }
+  return live;
 }
 
 }  // namespace testing_support

@@ -22,6 +22,7 @@ struct Launch {
   std::string cwd;                         // empty: the current folder
   std::string stdout_file{};               // standard output goes there instead of into out
   bool stdout_terminal = false;            // standard output is a pseudo-terminal, read into out
+  bool stderr_terminal = false;            // standard error is a pseudo-terminal, read into err
   std::chrono::seconds timeout{120};       // then the process group is killed
 };
 
@@ -66,5 +67,9 @@ class TempDir {
 };
 
 std::string ReadFile(const std::string& path);
+
+// The processes of the process group that have not ended (zombies are left
+// out, as nothing of them runs).
+std::vector<int> LiveProcessesInGroup(int group);
 
 }  // namespace testing_support

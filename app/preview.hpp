@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "invoice/report.hpp"
+#include "invoice/window.hpp"
+#include "platform/error.hpp"
+#include "platform/timepoint.hpp"
+
+namespace app {
+
+// What create -n prints: the billing window (its end is now when it has
+// none), a table of the billed issues (repository, issue, title, duration,
+// amount) and the totals: net, and with VAT the VAT and the total including it.
+std::string PreviewTable(const invoice::Report& report, const invoice::Window& window,
+                         const platform::Time& now);
+
+// The summary after a successful run: "invoice RF18 5390 0754 7034: 3
+// issues, 3.50 h, CHF 420.00, written to out.pdf", the amount billed (with
+// VAT included), destination being the words after the amount.
+std::string Summary(const invoice::Report& report, std::string_view destination);
+
+// Writes the text into a new file beside path and renames it to path, so
+// that path holds either its old content or the whole text; the file gets
+// 0666 less the umask. Errors name the file: "write x.html: No space left on
+// device".
+platform::Result<void> WriteWholeFile(const std::string& path, std::string_view text);
+
+// Whether a file can be made at path: its folder exists and may be written.
+// Fails with "the folder missing of missing/x.html does not exist" or "...
+// cannot be written: Permission denied".
+platform::Result<void> CheckFolder(const std::string& path);
+
+}  // namespace app
