@@ -128,7 +128,7 @@ struct Job {
   const qrbill::Party* debtor() const { return request.Debtor ? &*request.Debtor : nullptr; }
   platform::Result<invoice::Report> report() const {
     return services.Invoice->MakeReport(request.Creditor, debtor(), request.DurationThreshold,
-                                        request.HourlyRate, repos, window);
+                                        request.HourlyRate, repos, window, request.Terms);
   }
 };
 
@@ -164,7 +164,7 @@ ExitStatus DeliverPdf(const Job& job, Delivery& delivery) {
   const invoice::Request& request = job.request;
   auto generated =
       job.services.Invoice->Generate(request.Creditor, job.debtor(), request.DurationThreshold,
-                                     request.HourlyRate, job.repos, job.window);
+                                     request.HourlyRate, job.repos, job.window, request.Terms);
   if (!generated) return GenerationFailed(generated.error());
   if (generated->Report.TotalDuration() <= platform::Duration::zero()) return NothingToBill();
   ShowDelivery(delivery, request);

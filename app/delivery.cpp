@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/console.hpp"
+#include "invoice/labels.hpp"
 #include "platform/file.hpp"
 
 namespace app {
@@ -27,12 +28,20 @@ platform::Result<void> Copy(platform::Reader& from, To& to) {
   }
 }
 
+// The subject in the request's language; in English when it names none.
+std::string Subject(const invoice::Request& request, std::string_view from) {
+  const std::string_view words = request.Terms.Language
+                                     ? invoice::LabelsOf(*request.Terms.Language).MailSubject
+                                     : invoice::kEnglish.MailSubject;
+  return fmt::format("{} {}", words, from);
+}
+
 // Mails the PDF as invoice.pdf to the request's address. Send reads the whole
 // stream before it connects, so a stream that breaks off sends nothing.
 ExitStatus SendMail(Services& s, const invoice::Request& request, platform::Reader& pdf) {
   mail::Mail message;
   message.To = {request.MailTo};
-  message.Subject = fmt::format("Invoice from {}", s.Config.Mail.From);
+  message.Subject = Subject(request, s.Config.Mail.From);
   message.Attachments.push_back(
       {.Name = "invoice.pdf", .MimeType = "application/pdf", .Content = pdf});
   if (auto sent = s.Mail->Send(message); !sent) {

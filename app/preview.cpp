@@ -66,6 +66,11 @@ std::string PreviewTable(const invoice::Report& report, const invoice::Window& w
   }
   rows.push_back({"total", "", Issues(report.Issues.size()),
                   invoice::fmtDuration(report.TotalDuration()), "CHF " + report.TotalAmount()});
+  if (report.Terms.VatRate > 0) {
+    rows.push_back({"", "", fmt::format("VAT {}%", invoice::RateText(report.Terms.VatRate)), "",
+                    "CHF " + report.VatAmount()});
+    rows.push_back({"", "", "total incl. VAT", "", "CHF " + report.GrossAmount()});
+  }
   out += Columns(rows, {Align::Left, Align::Left, Align::Left, Align::Right, Align::Right});
   return out;
 }
@@ -74,7 +79,7 @@ std::string Summary(const invoice::Report& report, std::string_view destination)
   const std::string invoice =
       report.Bill.Reference.empty() ? "invoice" : "invoice " + report.Bill.Reference;
   return fmt::format("{}: {}, {}, CHF {}, {}", invoice, Issues(report.Issues.size()),
-                     invoice::fmtDuration(report.TotalDuration()), report.TotalAmount(),
+                     invoice::fmtDuration(report.TotalDuration()), report.GrossAmount(),
                      destination);
 }
 

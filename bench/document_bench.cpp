@@ -35,7 +35,7 @@ void BM_Document(benchmark::State& state) {
     is.Repository = "acme-web";
     markdown += is.Body.size();
   }
-  const auto made = invoice::NewReport(std::move(issues), creditor, &debtor, 120);
+  const auto made = invoice::NewReport(std::move(issues), creditor, &debtor, 120, {}, {});
   if (!made) {
     state.SkipWithError(made.error().message.c_str());
     return;
@@ -68,7 +68,7 @@ void BM_QRBill(benchmark::State& state) {
   creditor.Name = "Muster Software GmbH";
   creditor.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
   creditor.IBAN = "CH93 0076 2011 6238 5295 7";
-  const auto report = invoice::NewReport({}, creditor, &creditor, 120);
+  const auto report = invoice::NewReport({}, creditor, &creditor, 120, {}, {});
   if (!report) {
     state.SkipWithError(report.error().message.c_str());
     return;

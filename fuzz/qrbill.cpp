@@ -1,7 +1,9 @@
 // The QR payload and reference builders with arbitrary party texts and
 // instants: references are well-formed and carry valid check digits; a
 // record is made or refused with a message; a payload that is built has its
-// 31 elements in place, each holding the record's value as written.
+// 31 elements in place, each holding the record's value as written, and the
+// bill information after them when there is any; the S1 text of arbitrary
+// values splits back into them.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -9,6 +11,8 @@
 
 #include "fuzz/check.hpp"
 #include "qrbill/bill.hpp"
+#include "qrbill/billinformation.hpp"
+#include "qrbill/labels.hpp"
 #include "qrbill/reference.hpp"
 #include "qrbill/rules.hpp"
 
@@ -67,6 +71,52 @@ void Fill(FuzzedDataProvider& in, qrbill::Party& e) {
   }
 }
 
+// The values of an S1 text, split at the slashes that no backslash escapes
+// and unescaped; the prefix "//S1" is dropped.
+std::vector<std::string> S1Values(std::string_view text) {
+  std::vector<std::string> values;
+  FUZZ_CHECK(text.starts_with("//S1/"));
+  for (size_t i = 5; i <= text.size(); ++i) {
+    if (values.empty()) values.emplace_back();
+    if (i == text.size()) break;
+    if (text[i] == '/') {
+      values.emplace_back();
+    } else if (text[i] == '\\') {
+      FUZZ_CHECK(i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '\\'));
+      values.back() += text[++i];
+    } else {
+      values.back() += text[i];
+    }
+  }
+  return values;
+}
+
+void CheckS1(FuzzedDataProvider& in) {
+  qrbill::BillInformation fields{.InvoiceNumber = in.ConsumeRandomLengthString(40),
+                                 .InvoiceDate = std::nullopt,
+                                 .UID = in.ConsumeRandomLengthString(12),
+                                 .VatRate = in.ConsumeRandomLengthString(8),
+                                 .PaymentTermDays = std::nullopt};
+  if (in.ConsumeBool()) fields.PaymentTermDays = in.ConsumeIntegral<int>();
+  const std::string text = qrbill::S1Text(fields);
+  std::vector<std::string> expected;
+  const std::pair<const char*, std::string> tags[] = {
+      {"10", fields.InvoiceNumber},
+      {"30", fields.UID},
+      {"32", fields.VatRate},
+      {"40", fields.PaymentTermDays ? "0:" + std::to_string(*fields.PaymentTermDays) : ""}};
+  for (const auto& [tag, value] : tags) {
+    if (value.empty()) continue;
+    expected.emplace_back(tag);
+    expected.push_back(value);
+  }
+  if (expected.empty()) {
+    FUZZ_CHECK(text.empty());
+    return;
+  }
+  FUZZ_CHECK(S1Values(text) == expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -84,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                            },
                                        .random = [&] { return random; }};
 
+  CheckS1(in);
   CheckQRReference(qrbill::generateReference(qrbill::ReferenceKind::QR, source));
   CheckCreditorReference(qrbill::generateReference(qrbill::ReferenceKind::Creditor, source));
 
@@ -96,7 +147,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool withDebtor = in.ConsumeBool();
   if (withDebtor) Fill(in, debtor);
   std::string amount = in.ConsumeRandomLengthString(20);
-  auto made = qrbill::New(amount, creditor, withDebtor ? &debtor : nullptr, source);
+  const qrbill::Labels* languages[] = {&qrbill::kGerman, &qrbill::kFrench, &qrbill::kItalian,
+                                       &qrbill::kEnglish};
+  qrbill::Options options{.NotificationMessage =
+                              languages[in.ConsumeIntegralInRange(0, 3)]->NotificationMessage};
+  if (in.ConsumeBool()) {
+    options.BillInformation =
+        qrbill::BillInformation{.InvoiceNumber = {},
+                                .InvoiceDate = platform::Time{instant, offset},
+                                .UID = in.ConsumeRandomLengthString(12),
+                                .VatRate = in.ConsumeRandomLengthString(8),
+                                .PaymentTermDays = in.ConsumeIntegralInRange(0, 365)};
+  }
+  auto made = qrbill::New(amount, creditor, withDebtor ? &debtor : nullptr, source, options);
   if (!made) {
     FUZZ_CHECK(made.error().message.starts_with("invalid payment data: "));
     return 0;
@@ -113,8 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto payload = inv.qrContent();
   if (!payload) return 0;
-  FUZZ_CHECK(payload->ends_with("\r\nEPD"));
-  const std::vector<std::string> lines = Lines(*payload);
+  std::vector<std::string> lines = Lines(*payload);
+  if (inv.BillInformation.empty()) {
+    FUZZ_CHECK(payload->ends_with("\r\nEPD"));
+  } else {
+    FUZZ_CHECK(lines.size() == 32 && lines.back() == inv.BillInformation);
+    FUZZ_CHECK(inv.BillInformation.starts_with("//S1/10/" + Compact(inv.Reference) + "/11/"));
+    lines.pop_back();
+  }
   FUZZ_CHECK(lines.size() == 31);
   for (const std::string& line : lines) FUZZ_CHECK(line.find_first_of("\r\n") == line.npos);
   const std::string expected[] = {"SPC",

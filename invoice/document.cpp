@@ -1,5 +1,7 @@
 #include "invoice/document.hpp"
 
+#include <fmt/format.h>
+
 #include "description/description.hpp"
 #include "invoice/labels.hpp"
 #include "invoice/templates.hpp"
@@ -20,10 +22,26 @@ TemplateData Text(std::string s) {
   return d;
 }
 
+// The rate with at least two decimals: "120.00", "87.125".
+std::string Decimal(double value) {
+  const std::string two = fmt::format("{:.2f}", value);
+  const std::string shortest = fmt::format("{}", value);
+  return shortest.size() > two.size() ? shortest : two;
+}
+
+// "zahlbar innert 30 Tagen, bis 20.01.2027"; "zahlbar sofort".
+std::string PaymentTerms(const Report& report, const Labels& labels) {
+  const int64_t days = *report.Terms.PaymentTermDays;
+  if (days == 0) return std::string(labels.PayableNow);
+  return fmt::format("{} {} {}, {} {}", labels.PayableWithin, days,
+                     days == 1 ? labels.Day : labels.Days, labels.PayableBy,
+                     fmtDate(*report.DueDate()));
+}
+
 }  // namespace
 
 platform::Result<std::string> ToHTML(const Report& report) {
-  const Labels& labels = kGerman;
+  const Labels& labels = report.Labels();
   auto bill = report.Bill.HTML(labels.Bill);
   if (!bill) return platform::wrap("template report: error calling HTML", bill.error());
 
@@ -33,7 +51,11 @@ platform::Result<std::string> ToHTML(const Report& report) {
   data["InvoiceCSS"] = TemplateData(std::string(report.Bill.CSS()));
   data["Date"] = TemplateData(fmtDate(report.Date));
   data["Reference"] = TemplateData(report.Bill.Reference);
+  data["Period"] = TemplateData(
+      fmt::format("{} – {}", fmtDate(report.Period.First), fmtDate(report.Period.Last)));
+  data["Rate"] = TemplateData(Decimal(report.Rate) + " CHF");
   data["Creditor"] = qrbill::PartyData(report.Creditor);
+  if (!report.Terms.VatNumber.empty()) data["VatNumber"] = TemplateData(report.Terms.VatNumber);
   if (report.Debtor != nullptr) data["Debtor"] = qrbill::PartyData(*report.Debtor);
 
   // Room for the whole document up front: growing it would copy it and touch
@@ -54,6 +76,17 @@ platform::Result<std::string> ToHTML(const Report& report) {
   }
   data["TotalDuration"] = TemplateData(fmtDuration(report.TotalDuration()));
   data["TotalPrice"] = TemplateData(report.TotalAmount());
+  if (report.Terms.VatRate > 0) {
+    TemplateData vat;
+    vat.set("Label", fmt::format("{} {}{}{}", labels.Vat, RateText(report.Terms.VatRate),
+                                 labels.Percent, labels.Colon));
+    vat.set("Amount", report.VatAmount());
+    vat.set("Gross", report.GrossAmount());
+    data.set("Vat", vat);
+  }
+  if (report.Terms.PaymentTermDays) {
+    data["PaymentTerms"] = TemplateData(PaymentTerms(report, labels));
+  }
   data["QRBill"] = Text(std::move(*bill));
 
   return platform::RenderHTML("report", htmlTemplate, data, sizeHint);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "invoice/templates.hpp"
 
@@ -40,15 +41,20 @@ class Document : public testing::Test {
     debtor.Contact = "buchhaltung@beispiel.ch";
   }
 
-  // The document of a report made on 5 March 2025 at 100 CHF per hour.
+  // The document of a report made on 5 March 2025 at 100 CHF per hour on
+  // the terms, for the month before.
   std::string render(std::vector<invoice::Issue> issues, bool withDebtor = true) {
-    const auto r = NewReport(std::move(issues), creditor, withDebtor ? &debtor : nullptr, 100, [] {
-      return platform::FromCivil({2025, 3, 5, 9, 30, 0, 0}, 1h);
-    });
+    const Period period{.First = platform::FromCivil({2025, 2, 5, 9, 30, 0, 0}, 1h),
+                        .Last = platform::FromCivil({2025, 3, 5, 9, 30, 0, 0}, 1h)};
+    const auto r = NewReport(std::move(issues), creditor, withDebtor ? &debtor : nullptr, 100,
+                             period, terms, [] {
+                               return platform::FromCivil({2025, 3, 5, 9, 30, 0, 0}, 1h);
+                             });
     EXPECT_TRUE(r) << r.error().message;
     if (!r) return "";
     reference = r->Bill.Reference;
     billCSS = r->Bill.CSS();
+    payload = r->Bill.qrContent().value_or("");
     auto html = ToHTML(*r);
     EXPECT_TRUE(html) << html.error().message;
     return html.value_or("");
@@ -56,7 +62,9 @@ class Document : public testing::Test {
 
   qrbill::Party creditor;
   qrbill::Party debtor;
+  Terms terms;
   std::string reference;
+  std::string payload;
   std::string billCSS;
 };
 
@@ -74,6 +82,10 @@ TEST_F(Document, HeadHeaderAndDebtor) {
   EXPECT_THAT(html, HasSubstr("<title>Rechnung vom 05.03.2025</title>"));
   EXPECT_THAT(html, HasSubstr("<b>Datum:</b> 05.03.2025<br>"));
   EXPECT_THAT(html, HasSubstr("<b>Rechnung:</b> " + reference + "<br>"));
+  // The service period and the rate below the date.
+  EXPECT_THAT(html, HasSubstr("<b>Datum:</b> 05.03.2025<br><b>Leistungszeitraum:</b> <span "
+                              "style=\"white-space: nowrap\">05.02.2025 – 05.03.2025</span><br>"
+                              "<b>Stundensatz:</b> 100.00 CHF<br></p>"));
   EXPECT_THAT(html,
               HasSubstr("<h2>Muster Software GmbH</h2>\n"
                         "<p>Bahnhofstrasse 12<br>8001 Zürich<br>rechnung@muster-software.ch</p>"));
@@ -95,7 +107,7 @@ TEST_F(Document, RowsDetailsAndSums) {
   EXPECT_THAT(body, HasSubstr("<tr><td style=\"font-family: monospace\">WEB-7</td><td>Passkeys</td>"
                               "<td>0.02 h</td><td>1.65 CHF</td></tr>"));
   EXPECT_THAT(Between(html, "<tfoot>", "</tfoot>"),
-              HasSubstr("Summe:</th><td>0.05 h</td><td>5.00</td>"));
+              HasSubstr("Summe:</th><td>0.05 h</td><td>5.00 CHF</td>"));
   // Rows and detail articles keep the order of the issues.
   EXPECT_LT(body.find("WEB-7"), body.find("WEB-3"));
   EXPECT_LT(body.find("WEB-3"), body.find("WEB-9"));
@@ -133,7 +145,7 @@ TEST_F(Document, EmptyReport) {
   const auto html = render({});
   EXPECT_THAT(Between(html, "<tbody>", "</tbody>"), Not(HasSubstr("<tr")));
   EXPECT_THAT(Between(html, "<tfoot>", "</tfoot>"),
-              HasSubstr("Summe:</th><td>0.00 h</td><td>0.00</td>"));
+              HasSubstr("Summe:</th><td>0.00 h</td><td>0.00 CHF</td>"));
   EXPECT_THAT(html, HasSubstr("<h1>Zahlteil</h1>"));
   const auto details = Between(html, "Details zu den Features</h2>", "</section>");
   EXPECT_THAT(details, Not(HasSubstr("<article")));
@@ -157,8 +169,124 @@ TEST_F(Document, WithoutDebtorTheDebtorBlockIsLeftOut) {
   EXPECT_THAT(html, HasSubstr("<td>33.35 CHF</td>"));
 }
 
+// Every text of the page in the request's language, the payment part's
+// included; the page says which language it is in.
+TEST_F(Document, InEachLanguage) {
+  const struct {
+    Language language;
+    const char* code;
+    std::vector<std::string> texts;
+    std::vector<std::string> notTexts;
+  } cases[] = {
+      {Language::German,
+       "de",
+       {"<title>Rechnung vom 05.03.2025</title>", "<b>Rechnung:</b>", "<b>Datum:</b>",
+        "<b>Leistungszeitraum:</b>", "<b>Stundensatz:</b>", "<h2>Rechnung an:</h2>", ">FID</th>",
+        ">Name</th>", ">Aufwand</th>", ">Preis</th>", ">Summe:</th>", "Details zu den Features",
+        "<p>Fertiggestellt: 27.02.2025 16:45</p>", "<h1>Zahlteil</h1>"},
+       {"Facture"}},
+      {Language::French,
+       "fr",
+       {"<title>Facture du 05.03.2025</title>", "<b>Facture\u00A0:</b>", "<b>Date\u00A0:</b>",
+        "<b>Période de prestation\u00A0:</b>", "<b>Tarif horaire\u00A0:</b>",
+        "<h2>Facturé à\u00A0:</h2>", ">Réf.</th>", ">Désignation</th>", ">Heures</th>",
+        ">Montant</th>", ">Total\u00A0:</th>", "Détail des prestations",
+        "<p>Terminé le\u00A0: 27.02.2025 16:45</p>", "<h1>Section paiement</h1>", "Récépissé"},
+       {"Rechnung", "Zahlteil", "Datum"}},
+      {Language::Italian,
+       "it",
+       {"<title>Fattura del 05.03.2025</title>", "<b>Fattura:</b>", "<b>Data:</b>",
+        "<b>Periodo di prestazione:</b>", "<b>Tariffa oraria:</b>", "<h2>Fatturato a:</h2>",
+        ">Rif.</th>", ">Descrizione</th>", ">Ore</th>", ">Importo</th>", ">Totale:</th>",
+        "Dettaglio delle prestazioni", "<p>Completato il: 27.02.2025 16:45</p>",
+        "<h1>Sezione pagamento</h1>", "Ricevuta"},
+       {"Rechnung", "Zahlteil", "Datum"}},
+      {Language::English,
+       "en",
+       {"<title>Invoice of 05.03.2025</title>", "<b>Invoice:</b>", "<b>Date:</b>",
+        "<b>Service period:</b>", "<b>Hourly rate:</b>", "<h2>Bill to:</h2>", ">Ref.</th>",
+        ">Description</th>", ">Hours</th>", ">Amount</th>", ">Total:</th>", "Details of the work",
+        "<p>Completed: 27.02.2025 16:45</p>", "<h1>Payment part</h1>", "Receipt"},
+       {"Rechnung", "Zahlteil", "Datum"}},
+  };
+  for (const auto& c : cases) {
+    terms.Language = c.language;
+    const auto html = render({Billed(1, "Login", 20min)});
+    EXPECT_TRUE(html.starts_with(fmt::format("<!doctype html>\n<html lang=\"{}\">", c.code)))
+        << c.code;
+    for (const auto& text : c.texts) EXPECT_THAT(html, HasSubstr(text)) << c.code;
+    for (const auto& text : c.notTexts) EXPECT_THAT(html, Not(HasSubstr(text))) << c.code;
+  }
+}
+
+// With VAT: the net rows, the net total, the VAT at its rate and the total
+// including it, which the payment part bills; the UID under the creditor's
+// address; the payment terms below the table.
+TEST_F(Document, VatAndPaymentTerms) {
+  terms = {.PaymentTermDays = 30, .VatRate = 8.1, .VatNumber = "CHE-123.456.788 MWST"};
+  auto html = render({Billed(1, "Login", 15min), Billed(2, "Export", 1min)});
+  EXPECT_THAT(html, HasSubstr("<td>25.00 CHF</td></tr>"));
+  EXPECT_THAT(Between(html, "<tfoot>", "</tfoot>"),
+              HasSubstr("Summe exkl. MWST:</th><td>0.27 h</td><td>26.65 CHF</td></tr>\n"
+                        "<tr><th colspan=\"2\" style=\"text-align: right\">MWST 8.1\u00A0%:</th>"
+                        "<td></td><td>2.15 CHF</td></tr>\n"
+                        "<tr><th colspan=\"2\" style=\"text-align: right\">Total inkl. MWST:</th>"
+                        "<td></td><td>28.80 CHF</td></tr>"));
+  EXPECT_THAT(html, Not(HasSubstr(">Summe:</th>")));
+  EXPECT_THAT(html, HasSubstr("<p>Bahnhofstrasse 12<br>8001 Zürich<br>CHE-123.456.788 MWST<br>"
+                              "rechnung@muster-software.ch</p>"));
+  EXPECT_THAT(html, HasSubstr("</table>\n<p><b>Zahlungsbedingungen:</b> zahlbar innert 30 Tagen, "
+                              "bis 04.04.2025</p>\n</article>"));
+  EXPECT_THAT(Between(html, "<h1>Zahlteil</h1>", "</article>"), HasSubstr("28.80"));
+  EXPECT_THAT(payload, HasSubstr("\r\n28.80\r\nCHF\r\n"));
+
+  terms.Language = Language::French;
+  html = render({Billed(1, "Login", 15min)});
+  EXPECT_THAT(html, HasSubstr(">Total hors TVA\u00A0:</th>"));
+  EXPECT_THAT(html, HasSubstr(">TVA 8.1\u00A0%\u00A0:</th>"));
+  EXPECT_THAT(html, HasSubstr(">Total TVA incluse\u00A0:</th>"));
+
+  // A UID without a rate stands on the page, without VAT lines.
+  terms = {.VatNumber = "CHE-123.456.788 MWST"};
+  html = render({Billed(1, "Login", 15min)});
+  EXPECT_THAT(html, HasSubstr("8001 Zürich<br>CHE-123.456.788 MWST<br>"));
+  EXPECT_THAT(html, HasSubstr(">Summe:</th><td>0.25 h</td><td>25.00 CHF</td>"));
+  EXPECT_THAT(html, Not(HasSubstr("Zahlungsbedingungen")));
+}
+
+TEST_F(Document, PaymentTermsInEachLanguage) {
+  const struct {
+    Language language;
+    int64_t days;
+    const char* text;
+  } cases[] = {
+      {Language::German, 30, "<b>Zahlungsbedingungen:</b> zahlbar innert 30 Tagen, bis 04.04.2025"},
+      {Language::German, 1, "<b>Zahlungsbedingungen:</b> zahlbar innert 1 Tag, bis 06.03.2025"},
+      {Language::German, 0, "<b>Zahlungsbedingungen:</b> zahlbar sofort</p>"},
+      {Language::French, 30,
+       "<b>Conditions de paiement\u00A0:</b> payable dans un délai de 30 jours, jusqu'au "
+       "04.04.2025"},
+      {Language::French, 0, "<b>Conditions de paiement\u00A0:</b> payable immédiatement</p>"},
+      {Language::Italian, 365,
+       "<b>Condizioni di pagamento:</b> pagabile entro 365 giorni, al più tardi il 05.03.2026"},
+      {Language::Italian, 0, "<b>Condizioni di pagamento:</b> pagabile immediatamente</p>"},
+      {Language::English, 10, "<b>Payment terms:</b> payable within 10 days, by 15.03.2025"},
+      {Language::English, 1, "<b>Payment terms:</b> payable within 1 day, by 06.03.2025"},
+      {Language::English, 0, "<b>Payment terms:</b> payable immediately</p>"},
+  };
+  for (const auto& c : cases) {
+    terms = {.Language = c.language, .PaymentTermDays = c.days};
+    // The apostrophe is escaped as every text is.
+    std::string expected = c.text;
+    if (const auto at = expected.find('\''); at != std::string::npos) {
+      expected.replace(at, 1, "&#39;");
+    }
+    EXPECT_THAT(render({Billed(1, "Login", 20min)}), HasSubstr(expected)) << c.text;
+  }
+}
+
 TEST_F(Document, AFailingQRBillFailsTheDocument) {
-  auto r = NewReport({}, creditor, &debtor, 100);
+  auto r = NewReport({}, creditor, &debtor, 100, {}, {});
   ASSERT_TRUE(r) << r.error().message;
   // A record changed past the rules makes no QR code.
   r->Bill.Creditor.Name = std::string(3000, 'x');

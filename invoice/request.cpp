@@ -20,7 +20,20 @@ using platform::JsonValue;
 using platform::ReadMember;
 using platform::Result;
 
-constexpr std::array<JsonMember<Request>, 6> kRequestMembers{{
+// A language code; a null leaves it absent.
+Result<void> ReadLanguage(JsonValue& value, Request& r, std::string_view key) {
+  return platform::ReadOptional(value, r.Terms.Language,
+                                [key](JsonValue& v, Language& language) -> Result<void> {
+                                  std::string code;
+                                  HB_TRY(platform::ReadText(v, code, key));
+                                  auto read = LanguageOf(code);
+                                  if (!read) return platform::wrap(key, read.error());
+                                  language = *read;
+                                  return {};
+                                });
+}
+
+constexpr std::array<JsonMember<Request>, 10> kRequestMembers{{
     {"Repos", ReadMember<&Request::Repos>},
     {"Creditor", [](JsonValue& value, Request& r,
                     std::string_view key) { return qrbill::ReadJSON(value, r.Creditor, key); }},
@@ -39,6 +52,21 @@ constexpr std::array<JsonMember<Request>, 6> kRequestMembers{{
        return {};
      }},
     {"HourlyRate", ReadMember<&Request::HourlyRate>},
+    {"Language", ReadLanguage},
+    {"PaymentTermDays",
+     [](JsonValue& value, Request& r, std::string_view key) {
+       return platform::ReadOptional(
+           value, r.Terms.PaymentTermDays,
+           [key](JsonValue& v, int64_t& days) { return platform::ReadInteger(v, days, key); });
+     }},
+    {"VatRate",
+     [](JsonValue& value, Request& r, std::string_view key) {
+       return platform::ReadNumber(value, r.Terms.VatRate, key);
+     }},
+    {"VatNumber",
+     [](JsonValue& value, Request& r, std::string_view key) {
+       return platform::ReadText(value, r.Terms.VatNumber, key);
+     }},
 }};
 
 // The entry's owner and name, trimmed; none when it does not split in two.
@@ -107,6 +135,10 @@ std::string ToJSON(const Request& r) {
   out.Key("MailTo").String(r.MailTo);
   out.Key("DurationThreshold").Integer(r.DurationThreshold.count());
   out.Key("HourlyRate").Number(r.HourlyRate);
+  if (r.Terms.Language) out.Key("Language").String(LabelsOf(*r.Terms.Language).Language);
+  if (r.Terms.PaymentTermDays) out.Key("PaymentTermDays").Integer(*r.Terms.PaymentTermDays);
+  if (r.Terms.VatRate != 0) out.Key("VatRate").Number(r.Terms.VatRate);
+  if (!r.Terms.VatNumber.empty()) out.Key("VatNumber").String(r.Terms.VatNumber);
   out.EndObject();
   if (!out.ok()) return {};
   return out.text() + "\n";
@@ -117,6 +149,8 @@ platform::Result<Request> FromJSON(platform::Reader& in) {
   HB_TRY(platform::ReadFirstJSON(in, [&](JsonValue& value) {
     return platform::ReadObject(value, r, kRequestMembers, "the file");
   }));
+  // After every key: a later one may change what an earlier one needs.
+  HB_TRY(CheckTerms(r.Terms));
   return r;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "invoice/terms.hpp"
 #include "platform/error.hpp"
 #include "platform/reader.hpp"
 #include "platform/timepoint.hpp"
@@ -27,6 +28,8 @@ struct Request {
   std::string MailTo;
   platform::Duration DurationThreshold{0};
   double HourlyRate = 0;
+  // Language, PaymentTermDays, VatRate and VatNumber.
+  invoice::Terms Terms;
 
   // The repository pairs of Repos, in order, each entry and part trimmed of
   // blanks and taken once: a later entry that names the same repository
@@ -40,11 +43,14 @@ struct Request {
 // the rule of GetRepos; none when each is named once.
 std::optional<std::string> RepeatedRepo(const std::vector<std::string>& entries);
 
-// One line of compact JSON and a line end; empty when the request has no
-// JSON form (a rate that is not a finite number).
+// One line of compact JSON and a line end, the keys of the terms only when
+// they are set; empty when the request has no JSON form (a rate that is not
+// a finite number).
 std::string ToJSON(const Request& request);
 
-// Reads the first JSON value of the source into a zero-valued request.
+// Reads the first JSON value of the source into a zero-valued request. Fails
+// on a Language other than "de", "fr", "it" or "en" ("Language: not one of
+// de, fr, it or en: \"es\""), and on terms that CheckTerms refuses.
 platform::Result<Request> FromJSON(platform::Reader& in);
 
 }  // namespace invoice

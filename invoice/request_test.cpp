@@ -161,6 +161,110 @@ TEST(RequestFileTest, RefusesWhatIsNoRequest) {
   for (const char* text : cases) EXPECT_FALSE(Read(text)) << text;
 }
 
+// The keys of the terms, read by the file's rules: any letter case, the
+// later of repeated keys, null for absent.
+TEST(RequestFileTest, ReadsTheTerms) {
+  const struct {
+    const char* text;
+    Terms terms;
+  } cases[] = {
+      {R"({})", {}},
+      {R"({"Language":"fr"})", {.Language = Language::French}},
+      {R"({"language":"it","LANGUAGE":"en"})", {.Language = Language::English}},
+      {R"({"Language":"fr","Language":null})", {}},
+      {R"({"paymenttermdays":30})", {.PaymentTermDays = 30}},
+      {R"({"PaymentTermDays":0})", {.PaymentTermDays = 0}},
+      {R"({"PaymentTermDays":365})", {.PaymentTermDays = 365}},
+      {R"({"PaymentTermDays":400,"PaymentTermDays":10})", {.PaymentTermDays = 10}},
+      {R"({"PaymentTermDays":10,"PaymentTermDays":null})", {}},
+      {R"({"VatNumber":"CHE-123.456.788 TVA"})", {.VatNumber = "CHE-123.456.788 TVA"}},
+      // The rate before the number that it needs; a rate of 0 is no VAT.
+      {R"({"vatrate":8.1,"VATNUMBER":"CHE-123.456.788 MWST"})",
+       {.VatRate = 8.1, .VatNumber = "CHE-123.456.788 MWST"}},
+      {R"({"VatRate":0})", {}},
+      {R"({"VatRate":8.1,"VatRate":0})", {}},
+      {R"({"VatRate":100,"VatNumber":"CHE-123.456.788 VAT"})",
+       {.VatRate = 100, .VatNumber = "CHE-123.456.788 VAT"}},
+      {R"({"VatRate":2.55,"VatNumber":"CHE-123.456.788 IVA"})",
+       {.VatRate = 2.55, .VatNumber = "CHE-123.456.788 IVA"}},
+  };
+  for (const auto& c : cases) {
+    auto read = Read(c.text);
+    ASSERT_TRUE(read) << c.text << ": " << read.error().message;
+    EXPECT_EQ(read->Terms, c.terms) << c.text;
+  }
+}
+
+TEST(RequestFileTest, RefusesTermsNamingTheKey) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {R"({"Language":"es"})", "Language: not one of de, fr, it or en: \"es\""},
+      {R"({"Language":"DE"})", "Language: not one of de, fr, it or en: \"DE\""},
+      {R"({"Language":""})", "Language: not one of de, fr, it or en: \"\""},
+      {R"({"Language":1})", "Language holds a number where a string belongs"},
+      {R"({"Language":"de","Language":"deutsch"})",
+       "Language: not one of de, fr, it or en: \"deutsch\""},
+      {R"({"PaymentTermDays":366})",
+       "PaymentTermDays: 366 is not a whole number of days from 0 to 365"},
+      {R"({"PaymentTermDays":-1})",
+       "PaymentTermDays: -1 is not a whole number of days from 0 to 365"},
+      {R"({"PaymentTermDays":30.5})",
+       "PaymentTermDays holds a number with a fraction or exponent where an integer belongs"},
+      {R"({"PaymentTermDays":"30"})", "PaymentTermDays holds a string where an integer belongs"},
+      {R"({"VatRate":-0.1,"VatNumber":"CHE-123.456.788 MWST"})",
+       "VatRate: -0.1 is not a percentage from 0 to 100"},
+      {R"({"VatRate":100.5,"VatNumber":"CHE-123.456.788 MWST"})",
+       "VatRate: 100.5 is not a percentage from 0 to 100"},
+      {R"({"VatRate":1e999,"VatNumber":"CHE-123.456.788 MWST"})",
+       "VatRate holds a number beyond the range of a floating-point number"},
+      {R"({"VatRate":8.125,"VatNumber":"CHE-123.456.788 MWST"})",
+       "VatRate: 8.125 has more than two decimals; give the rate in percent, such as 8.1"},
+      {R"({"VatRate":1e-7,"VatNumber":"CHE-123.456.788 MWST"})",
+       "VatRate: 1e-07 has more than two decimals; give the rate in percent, such as 8.1"},
+      {R"({"VatRate":8.1})",
+       "VatRate: 8.1 % of VAT needs the creditor's VatNumber on the invoice: give it as "
+       "\"VatNumber\": \"CHE-123.456.788 MWST\""},
+      {R"({"VatRate":8.1,"VatNumber":"CHE-123.456.788 MWST","VatNumber":""})",
+       "VatRate: 8.1 % of VAT needs the creditor's VatNumber on the invoice: give it as "
+       "\"VatNumber\": \"CHE-123.456.788 MWST\""},
+      {R"({"VatNumber":"CHE-123.456.789 MWST"})",
+       "VatNumber \"CHE-123.456.789 MWST\": the check digit does not match: the last digit of "
+       "the UID is not the one its first eight give; check the number on the UID register"},
+      {R"({"VatNumber":"CHE-123.456.788"})",
+       "VatNumber \"CHE-123.456.788\": not a UID with its VAT suffix, such as CHE-123.456.788 "
+       "MWST (the suffix MWST, TVA, IVA or VAT)"},
+  };
+  for (const auto& c : cases) {
+    auto read = Read(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error().message, c.error) << c.text;
+  }
+}
+
+// The questionnaire's files stay as they are: the terms' keys are written
+// only when set, and read back.
+TEST(RequestFileTest, WritesTheTermsThatAreSet) {
+  Request r = Sample();
+  const std::string plain = ToJSON(r);
+  EXPECT_EQ(plain.find("Language"), std::string::npos);
+  EXPECT_EQ(plain.find("Vat"), std::string::npos);
+  EXPECT_EQ(plain.find("PaymentTermDays"), std::string::npos);
+  r.Terms = {.Language = Language::Italian,
+             .PaymentTermDays = 0,
+             .VatRate = 8.1,
+             .VatNumber = "CHE-123.456.788 IVA"};
+  const std::string text = ToJSON(r);
+  EXPECT_TRUE(text.ends_with(R"("HourlyRate":87.5,"Language":"it","PaymentTermDays":0,)"
+                             R"("VatRate":8.1,"VatNumber":"CHE-123.456.788 IVA"})"
+                             "\n"))
+      << text;
+  auto read = Read(text);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(read->Terms, r.Terms);
+}
+
 TEST(RequestFileTest, GetRepos) {
   struct Case {
     std::vector<std::string> repos;

@@ -11,8 +11,9 @@ Service New(Tracker& tracker, Converter& converter, platform::Clock clock) {
 
 platform::Result<Report> Service::MakeReport(qrbill::Party creditor, const qrbill::Party* debtor,
                                              platform::Duration minimum, double rate,
-                                             std::span<const Repo> repos,
-                                             const Window& window) const {
+                                             std::span<const Repo> repos, const Window& window,
+                                             const Terms& terms) const {
+  HB_TRY(CheckTerms(terms));
   std::vector<Issue> listed;
   // The tracker selects by the last change, which comes at or after the
   // closing: the window's end is not sent, as an issue closed within the
@@ -29,22 +30,24 @@ platform::Result<Report> Service::MakeReport(qrbill::Party creditor, const qrbil
   auto closed = filter(std::move(listed), [&window](const Issue& issue) {
     return issue.Closed && window.Contains(*issue.Closed);
   });
-  return NewReport(Billable(std::move(closed), minimum), std::move(creditor), debtor, rate, clock_);
-}
-
-platform::Result<Generated> Service::Generate(qrbill::Party creditor, const qrbill::Party* debtor,
-                                              platform::Duration minimum, double rate,
-                                              std::span<const Repo> repos) const {
-  return Generate(std::move(creditor), debtor, minimum, rate, repos, LastMonth(clock_()));
+  return NewReport(Billable(std::move(closed), minimum), std::move(creditor), debtor, rate,
+                   ServicePeriod(window, before), terms, clock_);
 }
 
 platform::Result<Generated> Service::Generate(qrbill::Party creditor, const qrbill::Party* debtor,
                                               platform::Duration minimum, double rate,
                                               std::span<const Repo> repos,
-                                              const Window& window) const {
-  Generated out{
-      .Document = nullptr,
-      .Report = HB_TRY(MakeReport(std::move(creditor), debtor, minimum, rate, repos, window))};
+                                              const Terms& terms) const {
+  return Generate(std::move(creditor), debtor, minimum, rate, repos, LastMonth(clock_()), terms);
+}
+
+platform::Result<Generated> Service::Generate(qrbill::Party creditor, const qrbill::Party* debtor,
+                                              platform::Duration minimum, double rate,
+                                              std::span<const Repo> repos, const Window& window,
+                                              const Terms& terms) const {
+  Generated out{.Document = nullptr,
+                .Report = HB_TRY(
+                    MakeReport(std::move(creditor), debtor, minimum, rate, repos, window, terms))};
   out.Document = HB_TRY(converter_->HtmlToPdf(HB_TRY(ToHTML(out.Report))));
   return out;
 }

@@ -52,14 +52,17 @@ struct Window;
 class Service {
  public:
   // Lists the closed issues of repos in order, keeps those closed within the
-  // window and lasting at least minimum, and returns their report, priced,
-  // without a document. A failed listing is returned behind the repository's
+  // window and lasting at least minimum, and returns their report on the
+  // terms, priced, without a document; its service period is the window's
+  // first and last day. Terms that CheckTerms refuses fail before the
+  // tracker is asked. A failed listing is returned behind the repository's
   // name ("acme/shop: The target couldn't be found. (404)"), a refusal of
   // the QR-bill rules unchanged. debtor may be null; it must outlive the
   // returned report.
   platform::Result<Report> MakeReport(qrbill::Party creditor, const qrbill::Party* debtor,
                                       platform::Duration minimum, double rate,
-                                      std::span<const Repo> repos, const Window& window) const;
+                                      std::span<const Repo> repos, const Window& window,
+                                      const Terms& terms = {}) const;
 
   // MakeReport, then the document rendered and converted: the PDF with its
   // report. Failures of the rendering and the conversion are returned
@@ -67,10 +70,11 @@ class Service {
   // (LastMonth).
   platform::Result<Generated> Generate(qrbill::Party creditor, const qrbill::Party* debtor,
                                        platform::Duration minimum, double rate,
-                                       std::span<const Repo> repos) const;
+                                       std::span<const Repo> repos, const Terms& terms = {}) const;
   platform::Result<Generated> Generate(qrbill::Party creditor, const qrbill::Party* debtor,
                                        platform::Duration minimum, double rate,
-                                       std::span<const Repo> repos, const Window& window) const;
+                                       std::span<const Repo> repos, const Window& window,
+                                       const Terms& terms = {}) const;
 
  private:
   friend Service New(Tracker& tracker, Converter& converter, platform::Clock clock);

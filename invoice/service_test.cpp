@@ -276,6 +276,9 @@ TEST_F(Invoice, ListsEachRepositoryInOrderAndConvertsTheReport) {
   EXPECT_EQ(r.Date, now);
   EXPECT_EQ(r.Debtor, &debtor);
   EXPECT_EQ(r.Creditor.Name, "Muster GmbH");
+  // The service period is the window the tracker was asked for.
+  EXPECT_EQ(r.Period.First, since);
+  EXPECT_EQ(r.Period.Last, now);
   ASSERT_EQ(converter.documents.size(), 1u);
   EXPECT_THAT(converter.documents[0], HasSubstr("Kunde AG"));
   EXPECT_EQ(platform::ReadAll(*generated->Document).value(), "%PDF-1.7 converted");
@@ -319,6 +322,27 @@ TEST_F(Invoice, AFailingRepositoryFailsTheWholeInvoice) {
   EXPECT_EQ(generated.error().message, "acme/web: invalid username, password or token");
   EXPECT_EQ(tracker.calls.size(), 2u);
   EXPECT_TRUE(converter.documents.empty());
+}
+
+// The request's terms reach the document; terms that break the rules stop
+// the run before the tracker is asked.
+TEST_F(Invoice, TheTerms) {
+  tracker.answers["acme/api"] = std::vector<Issue>{Closed(1, "api", Local(2025, 3, 20, 9, 0))};
+  const Repo repos[] = {{"acme", "api"}};
+  const auto generated = service.Generate(
+      Creditor(), nullptr, 0min, 100, repos,
+      {.Language = Language::Italian, .VatRate = 8.1, .VatNumber = "CHE-123.456.788 IVA"});
+  ASSERT_TRUE(generated) << generated.error().message;
+  EXPECT_EQ(generated->Report.Bill.Amount, "108.10");
+  ASSERT_EQ(converter.documents.size(), 1u);
+  EXPECT_THAT(converter.documents[0], HasSubstr("<html lang=\"it\">"));
+  EXPECT_THAT(converter.documents[0], HasSubstr("Totale IVA inclusa:"));
+
+  tracker.calls.clear();
+  const auto refused = service.Generate(Creditor(), nullptr, 0min, 100, repos, {.VatRate = 8.1});
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error().message, HasSubstr("needs the creditor's VatNumber"));
+  EXPECT_TRUE(tracker.calls.empty());
 }
 
 TEST_F(Invoice, NoRepositoriesStillRendersAndConvertsAnEmptyInvoice) {

@@ -50,6 +50,13 @@ bool Window::Contains(const platform::Time& closed) const {
   return opened && (!Until || closed.instant < Until->instant);
 }
 
+Period ServicePeriod(const Window& window, const platform::Time& now) {
+  if (!window.Until) return {.First = window.Since, .Last = now};
+  return {.First = window.Since,
+          .Last = {.instant = window.Until->instant - chr::nanoseconds(1),
+                   .offset = window.Until->offset}};
+}
+
 Window LastMonth(const platform::Time& now) {
   return {.Since = monthBefore(now), .SinceIncluded = false, .Until = std::nullopt};
 }

@@ -44,6 +44,10 @@ struct Window {
   bool Contains(const platform::Time& closed) const;
 };
 
+// The service period of an invoice billing the window: its first day and
+// the last day before its end, or now when it has none.
+Period ServicePeriod(const Window& window, const platform::Time& now);
+
 // The month before the run: after the same moment one calendar month
 // earlier (monthBefore), with no end.
 Window LastMonth(const platform::Time& now);

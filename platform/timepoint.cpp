@@ -13,15 +13,21 @@ namespace platform {
 namespace chr = std::chrono;
 
 CivilTime Civil(const Time& t) {
-  // Integer division on the count: a whole day near the ends of the
-  // nanosecond range does not fit in nanoseconds itself.
-  const int64_t ns = (t.instant + t.offset).time_since_epoch().count();
+  // Integer division on the count, the offset added to days and the rest
+  // apart: near the ends of the nanosecond range the instant plus its
+  // offset does not fit in nanoseconds itself.
   constexpr int64_t kDay = int64_t{86400} * 1'000'000'000;
-  int64_t days = ns / kDay;
-  int64_t rest = ns % kDay;
-  if (rest < 0) {
+  const int64_t ns = t.instant.time_since_epoch().count();
+  const int64_t offset = t.offset.count();
+  int64_t days = ns / kDay + offset / 86400;
+  int64_t rest = ns % kDay + offset % 86400 * 1'000'000'000;  // within two days either way
+  while (rest < 0) {
     rest += kDay;
     --days;
+  }
+  while (rest >= kDay) {
+    rest -= kDay;
+    ++days;
   }
   const chr::year_month_day ymd{chr::sys_days{chr::days{days}}};
   const chr::nanoseconds in_day{rest};

@@ -71,5 +71,26 @@ TEST(TimepointTest, CivilOfNegativeOffsetCrossesDay) {
   EXPECT_EQ(utc.nanosecond, 5);
 }
 
+// The last and the first instants of the count, shown in offsets that carry
+// them past its ends, still have their calendar fields.
+TEST(TimepointTest, CivilAtTheEndsOfTheCount) {
+  using std::chrono::nanoseconds;
+  const auto last = std::chrono::sys_time<nanoseconds>{nanoseconds::max()};
+  const CivilTime late = Civil({.instant = last, .offset = 14h});
+  EXPECT_EQ(late.year, 2262);
+  EXPECT_EQ(late.month, 4);
+  EXPECT_EQ(late.day, 12);
+  EXPECT_EQ(late.hour, 13);
+  EXPECT_EQ(late.minute, 47);
+  EXPECT_EQ(late.nanosecond, 854775807);
+  const auto first = std::chrono::sys_time<nanoseconds>{nanoseconds::min()};
+  const CivilTime early = Civil({.instant = first, .offset = -14h});
+  EXPECT_EQ(early.year, 1677);
+  EXPECT_EQ(early.month, 9);
+  EXPECT_EQ(early.day, 20);  // 00:12:43 UTC on the 21st
+  EXPECT_EQ(early.hour, 10);
+  EXPECT_EQ(early.minute, 12);
+}
+
 }  // namespace
 }  // namespace platform

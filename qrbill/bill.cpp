@@ -48,7 +48,7 @@ Party OnBill(const Party& party) {
 }  // namespace
 
 platform::Result<Bill> New(std::string amount, const Party& creditor, const Party* debtor,
-                           const ReferenceSource& source) {
+                           const ReferenceSource& source, const Options& options) {
   HB_TRY(CheckAmount(amount));
   HB_TRY(CheckParty(creditor, Role::Creditor));
   if (debtor != nullptr) HB_TRY(CheckParty(*debtor, Role::Debtor));
@@ -58,7 +58,12 @@ platform::Result<Bill> New(std::string amount, const Party& creditor, const Part
   bill.IsQrIBAN = isQrIBAN(bill.Creditor.IBAN);
   bill.Reference =
       generateReference(bill.IsQrIBAN ? ReferenceKind::QR : ReferenceKind::Creditor, source);
-  if (amount == "0.00") bill.AdditionalInfo = kNotificationMessage;
+  if (amount == "0.00") bill.AdditionalInfo = options.NotificationMessage;
+  if (options.BillInformation) {
+    qrbill::BillInformation information = *options.BillInformation;
+    information.InvoiceNumber = WithoutBlanks(bill.Reference);
+    bill.BillInformation = S1Text(information);
+  }
   bill.Amount = std::move(amount);
   if (debtor != nullptr) bill.Debtor = OnBill(*debtor);
   HB_TRY(bill.qrContent());  // the payload's own bound
@@ -112,13 +117,17 @@ platform::Result<std::string> Bill::qrContent() const {
                                     reference,
                                     AdditionalInfo};
   static_assert(std::size(lines) == 30);
-  // Nothing follows the trailer.
+  // Nothing follows the trailer but the bill information, when there is any.
   std::string out;
   for (std::string_view line : lines) {
     out += line;
     out += "\r\n";
   }
   out += "EPD";
+  if (!BillInformation.empty()) {
+    out += "\r\n";
+    out += BillInformation;
+  }
   HB_TRY(CheckPayload(out));
   return out;
 }

@@ -113,6 +113,11 @@ TEST(QRContent, TheTestsReadingFindsFaults) {
       {{26, "Luzern 😀"}},
       {{31, "EPD\n"}},
       {{31, "EPD\r\n"}},
+      {{31, "EPD\r\nS1/10/1"}},
+      {{31, "EPD\r\n//S1/10/a/b"}},
+      {{31, "EPD\r\n//S1/10/a\\b"}},
+      {{31, "EPD\r\n//S1/40/0:30/10/1"}},
+      {{31, "EPD\r\n//S1/10/" + std::string(141, '1')}},
   };
   for (const auto& change : faults) {
     auto lines = good;
@@ -244,6 +249,37 @@ TEST(New, NormalisedAccountAndCountry) {
   EXPECT_FALSE(scor.noDebtor());
 }
 
+// The bill information is the payload's 32nd line, after "EPD" and its line
+// end, with nothing after it; the notification's message is the language's.
+TEST(New, BillInformationAfterTheTrailer) {
+  const Options options{
+      .NotificationMessage = kFrench.NotificationMessage,
+      .BillInformation = BillInformation{.InvoiceNumber = "replaced by the reference",
+                                         .InvoiceDate = kFixedSource.clock(),
+                                         .UID = "123456788",
+                                         .VatRate = "8.1",
+                                         .PaymentTermDays = 30},
+  };
+  for (const char* amount : {"1127.50", "0.00"}) {
+    const auto bill = New(amount, kCreditor, &kDebtor, kFixedSource, options);
+    ASSERT_TRUE(bill) << bill.error().message;
+    const auto payload = bill->qrContent();
+    ASSERT_TRUE(payload) << payload.error().message;
+    EXPECT_TRUE(payload->ends_with(
+        "\r\nEPD\r\n//S1/10/RF34250314092653123456660/11/250314/30/123456788/32/8.1/40/0:30"))
+        << *payload;
+    const auto lines = CheckedLines(*bill);
+    ASSERT_EQ(lines.size(), 32u);
+    EXPECT_EQ(lines[29], amount == std::string("0.00") ? "NE PAS UTILISER POUR LE PAIEMENT" : "");
+  }
+  // Without bill information the payload ends with the trailer.
+  const auto plain = New("10.00", kCreditor, &kDebtor, kFixedSource,
+                         {.NotificationMessage = kFrench.NotificationMessage});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->BillInformation, "");
+  EXPECT_TRUE(plain->qrContent()->ends_with("\r\n\r\nEPD"));
+}
+
 // Each module a square of whole pixels, so that scaling without smoothing
 // keeps its edges sharp.
 TEST(GetQR, PNGOfTheCode) {
@@ -287,6 +323,12 @@ TEST(GetQR, RefusesARecordThatBreaksTheRules) {
   wrongDigit.Reference = "RF34 2503 1409 2653 1234 5666 1";
   Bill lineBreak = Made("1.00", kCreditor, nullptr);
   lineBreak.Reference += "\n";
+  Bill unknownMessage = Made("0.00", kCreditor, nullptr);
+  unknownMessage.AdditionalInfo = "NICHT BEZAHLEN";
+  Bill longInformation = Made("0.00", kCreditor, nullptr);  // a message of 27 characters
+  longInformation.BillInformation = "//S1/10/" + std::string(106, '1');
+  Bill bareInformation = Made("1.00", kCreditor, nullptr);
+  bareInformation.BillInformation = "S1/10/1";
   const struct {
     const Bill& inv;
     std::string error;
@@ -301,6 +343,13 @@ TEST(GetQR, RefusesARecordThatBreaksTheRules) {
        "invalid payment data: reference: not a creditor reference RF with valid check digits"},
       {lineBreak,
        "invalid payment data: reference: not a creditor reference RF with valid check digits"},
+      {unknownMessage,
+       "invalid payment data: amount: 0.00 is a notification, which needs the message "
+       "\"NICHT ZUR ZAHLUNG VERWENDEN\""},
+      {longInformation,
+       "invalid payment data: additional information and bill information: longer than 140 "
+       "characters (141)"},
+      {bareInformation, "invalid payment data: bill information: does not begin with \"//\""},
       {partDebtor,
        "invalid payment data: debtor: missing name, zipCode, place, country; a debtor needs "
        "name, zipCode, place and country, or no address at all"},

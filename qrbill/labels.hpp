@@ -21,10 +21,16 @@ struct Labels {
   std::string_view Currency;
   std::string_view Amount;
   std::string_view AcceptancePoint;  // the receipt's "Annahmestelle"
+  // The unstructured message of a bill of 0.00, which only notifies; the
+  // payload carries it too: "NICHT ZUR ZAHLUNG VERWENDEN".
+  std::string_view NotificationMessage;
 };
 
-// The German texts.
+// The texts in German, French, Italian and English.
 extern const Labels kGerman;
+extern const Labels kFrench;
+extern const Labels kItalian;
+extern const Labels kEnglish;
 
 // The labels as the payment part's template reads them: {{Labels.Receipt}}.
 platform::TemplateData LabelData(const Labels& labels);

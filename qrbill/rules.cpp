@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "platform/ascii.hpp"
@@ -10,6 +11,7 @@
 #include "platform/text.hpp"
 #include "platform/utf8.hpp"
 #include "qrbill/bill.hpp"
+#include "qrbill/labels.hpp"
 #include "qrbill/reference.hpp"
 
 namespace qrbill {
@@ -167,6 +169,11 @@ platform::Result<void> CheckReference(const Bill& bill) {
 
 }  // namespace
 
+bool IsNotificationMessage(std::string_view text) {
+  return std::ranges::any_of(std::array{&kGerman, &kFrench, &kItalian, &kEnglish},
+                             [text](const Labels* l) { return l->NotificationMessage == text; });
+}
+
 int mod97(std::string_view text) {
   int rest = 0;
   for (char c : text) {
@@ -316,10 +323,17 @@ platform::Result<void> CheckBill(const Bill& bill) {
   if (auto ok = CheckText(bill.AdditionalInfo, kMaxAdditionalInfoLength); !ok) {
     return Invalid("additional information", ok.error());
   }
-  if (bill.Amount == "0.00" && bill.AdditionalInfo != kNotificationMessage) {
+  if (!bill.BillInformation.empty() && !bill.BillInformation.starts_with("//")) {
+    return platform::fail("invalid payment data: bill information: does not begin with \"//\"");
+  }
+  if (auto ok = CheckText(bill.AdditionalInfo + bill.BillInformation, kMaxAdditionalInfoLength);
+      !ok) {
+    return Invalid("additional information and bill information", ok.error());
+  }
+  if (bill.Amount == "0.00" && !IsNotificationMessage(bill.AdditionalInfo)) {
     return platform::fail(fmt::format(
         "invalid payment data: amount: 0.00 is a notification, which needs the message \"{}\"",
-        kNotificationMessage));
+        kGerman.NotificationMessage));
   }
   return {};
 }

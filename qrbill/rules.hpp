@@ -17,12 +17,14 @@ inline constexpr size_t kMaxStreetLength = 70;
 inline constexpr size_t kMaxNumberLength = 16;
 inline constexpr size_t kMaxZIPCodeLength = 16;
 inline constexpr size_t kMaxPlaceLength = 35;
+// The message and the bill information together.
 inline constexpr size_t kMaxAdditionalInfoLength = 140;
 // The longest payload, in characters.
 inline constexpr size_t kMaxPayloadLength = 997;
 
-// The unstructured message of a bill of 0.00, which only notifies.
-inline constexpr std::string_view kNotificationMessage = "NICHT ZUR ZAHLUNG VERWENDEN";
+// Whether the text is the message of a notification (a bill of 0.00) in one
+// of the label tables' languages.
+bool IsNotificationMessage(std::string_view text);
 
 // The ISO 7064 MOD 97-10 remainder of digits and upper-case letters, the
 // letters counting as 10 to 35 (IBAN and creditor reference check digits).
@@ -73,7 +75,9 @@ platform::Result<void> CheckParty(const qrbill::Party& party, Role role);
 platform::Result<void> CheckAmount(std::string_view amount);
 
 // Checks a whole record: its amount, both parties, the reference that fits
-// the account and the unstructured message.
+// the account, the unstructured message (a notification's in one of the
+// four languages on a bill of 0.00) and the bill information ("//" first),
+// which together hold at most 140 characters.
 platform::Result<void> CheckBill(const Bill& bill);
 
 // Checks that a payload stays within maxPayloadLength characters.

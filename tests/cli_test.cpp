@@ -62,6 +62,7 @@ TEST(CommandLineTest, DispatchOptionsAndRequestFile) {
   TempDir dir;
   dir.Write("empty.json", "");
   dir.Write("text-duration.json", R"({"DurationThreshold":"1h"})");
+  dir.Write("spanish.json", R"({"Language":"es"})");
   dir.Write("valid.json", kRequest);
   std::filesystem::create_directory(dir.path() + "/folder.json");
   const std::string usage = ProgramUsage(dir.path());
@@ -161,6 +162,11 @@ TEST(CommandLineTest, DispatchOptionsAndRequestFile) {
        "^" + kStamp +
            "can't parse file: text-duration.json DurationThreshold holds a string where an "
            "integer belongs\n$"},
+      {{"create", "spanish.json"},
+       1,
+       "",
+       "^" + kStamp +
+           "can't parse file: spanish.json Language: not one of de, fr, it or en: \"es\"\n$"},
   };
   for (const auto& c : cases) {
     Launch launch;

@@ -323,6 +323,49 @@ TEST(CreateTest, RateZeroBillsANotification) {
   EXPECT_EQ(lines[29], "NICHT ZUR ZAHLUNG VERWENDEN");
 }
 
+// A French invoice with VAT and payment terms: its texts, the total
+// including VAT in the table and in the code, and the bill information after
+// the code's trailer.
+TEST(CreateTest, FrenchInvoiceWithVatAndTerms) {
+  World world;
+  world.converter.pdf.reset();  // printed by Chromium
+  json r = request({"acme/website"});
+  r["Language"] = "fr";
+  r["VatRate"] = 8.1;
+  r["VatNumber"] = "CHE-123.456.788 TVA";
+  r["PaymentTermDays"] = 30;
+  world.dir.Write("request.json", r.dump());
+  const Outcome outcome = world.create({"-o", "out.pdf", "request.json"});
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+
+  const fs::path pdf = world.path("out.pdf");
+  const auto pages = testing_support::ReadPages(pdf, world.dir.path());
+  ASSERT_FALSE(pages.empty());
+  const std::string page = pages[0].text();
+  for (const char* text :
+       {"Facture", "Total hors TVA", "TVA 8.1", "Total TVA incluse", "CHE-123.456.788 TVA",
+        "Conditions de paiement", "payable dans un délai de 30 jours", "Section paiement",
+        "Récépissé", "Point de dépôt"}) {
+    EXPECT_THAT(page, testing::HasSubstr(text));
+  }
+  EXPECT_THAT(page, testing::Not(testing::HasSubstr("Rechnung")));
+  const auto payload = testing_support::ScanQR(pdf, 1, world.dir.path());
+  ASSERT_TRUE(payload) << "no QR code on page 1";
+  EXPECT_THAT(testing_support::PayloadFaults(*payload), testing::IsEmpty()) << *payload;
+  const auto lines = testing_support::PayloadLines(*payload);
+  ASSERT_EQ(lines.size(), 32u) << *payload;
+  EXPECT_THAT(page, testing::HasSubstr(lines[18] + " CHF")) << "the billed total in the table";
+  const auto information = testing_support::ReadBillInformation(lines[31]);
+  ASSERT_TRUE(information) << lines[31];
+  using Tags = std::vector<std::pair<std::string, std::string>>;
+  ASSERT_EQ(information->size(), 5u) << lines[31];
+  const std::string date = (*information)[1].second;  // the invoice date, YYMMDD
+  EXPECT_TRUE(date.size() == 6 && std::ranges::all_of(date, ::isdigit)) << date;
+  EXPECT_EQ(
+      *information,
+      (Tags{{"10", lines[28]}, {"11", date}, {"30", "123456788"}, {"32", "8.1"}, {"40", "0:30"}}));
+}
+
 // What the questionnaire accepts, create accepts: a country and an IBAN in
 // lower case and odd spacing go into the QR code upper-cased and compact,
 // house numbers may be empty.
@@ -513,6 +556,31 @@ TEST(CreateTest, MailsTheInvoiceAndNothingElse) {
   EXPECT_THAT(pdf.headers, testing::HasSubstr("Content-Type: application/pdf"));
   ASSERT_TRUE(pdf.bytes);
   EXPECT_TRUE(*pdf.bytes == *world.converter.pdf) << pdf.bytes->size() << " bytes";
+}
+
+// The subject follows the request's language; without one it stays English.
+TEST(CreateTest, MailSubjectInTheRequestsLanguage) {
+  const struct {
+    const char* language;  // nullptr: no key
+    const char* subject;
+  } cases[] = {
+      {nullptr, "Invoice from"}, {"de", "Rechnung von"}, {"fr", "Facture de"},
+      {"it", "Fattura da"},      {"en", "Invoice from"},
+  };
+  for (const auto& c : cases) {
+    MailWorld world;
+    json r = request({"acme/website"});
+    if (c.language != nullptr) r["language"] = c.language;
+    world.dir.Write("request.json", r.dump());
+    const Outcome outcome = world.create({"-email", "request.json"}, world.trusting);
+    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    const auto messages = world.smtp.Events("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(std::string(messages[0]["data"]),
+                testing::HasSubstr(std::string("\r\nSubject: ") + c.subject +
+                                   " Muster Software <rechnung@muster-software.ch>\r\n"))
+        << (c.language ? c.language : "no language");
+  }
 }
 
 TEST(CreateTest, MailFailuresSendNothing) {
@@ -759,6 +827,52 @@ TEST(CreateTest, MonthBillsACalendarMonth) {
   ASSERT_FALSE(seen.empty());
   EXPECT_THAT(seen.back().line,
               testing::HasSubstr(fmt::format("since={:04}-{:02}-01T00%3A00%3A00Z", year, month)));
+}
+
+// The document's service period is the window's first and last day: the
+// calendar month of -month, the month up to today without it.
+TEST(CreateTest, ServicePeriodOfTheWindow) {
+  const platform::Time now = platform::InUTC(platform::Now());
+  const platform::CivilTime today = platform::Civil(now);
+  const int64_t year = today.month == 1 ? today.year - 1 : today.year;
+  const int month = today.month == 1 ? 12 : today.month - 1;
+  const auto lastDay = static_cast<unsigned>(std::chrono::year_month_day_last{
+      std::chrono::year{static_cast<int>(year)},
+      std::chrono::month_day_last{std::chrono::month{
+          static_cast<unsigned>(month)}}}.day());
+  World world;
+  Launch utc;
+  utc.env["TZ"] = "UTC0";
+  const std::string name = fmt::format("{:04}-{:02}", year, month);
+  const Outcome outcome =
+      world.create({"-month", name, "-html", "month.html", "request.json"}, utc);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_THAT(ReadFile(world.path("month.html")),
+              testing::HasSubstr(fmt::format(
+                  "<b>Leistungszeitraum:</b> <span style=\"white-space: nowrap\">01.{:02}.{:04} "
+                  "– {:02}.{:02}.{:04}</span>",
+                  month, year, lastDay, month, year)));
+  const Outcome open = world.create({"-html", "open.html", "request.json"}, utc);
+  ASSERT_EQ(open.status, 0) << open.err;
+  EXPECT_THAT(ReadFile(world.path("open.html")),
+              testing::HasSubstr(
+                  fmt::format("– {:02}.{:02}.{:04}</span>", today.day, today.month, today.year)));
+}
+
+// -n shows the VAT and the total including it below the net total.
+TEST(CreateTest, DryRunWithVat) {
+  World world;
+  json r = request({"acme/website", "acme/api"});
+  r["VatRate"] = 8.1;
+  r["VatNumber"] = "CHE-123.456.788 MWST";
+  world.dir.Write("request.json", r.dump());
+  const Outcome outcome = world.create({"-n", "request.json"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_PRED2(matches, outcome.out,
+               "(?s).*\n"
+               "total                3 issues                   3\\.75 h  CHF 450\\.00\n"
+               "                     VAT 8\\.1%                            CHF 36\\.45\n"
+               "                     total incl\\. VAT                    CHF 486\\.45\n");
 }
 
 // While standard error is a terminal, one status line is rewritten in place

@@ -6,6 +6,7 @@
 //   render_corpus [count]       hashes of count random inputs besides the fixed ones
 //   render_corpus --show <n>    input n and its renderings in full
 //   render_corpus -             standard input and its renderings in full
+//   render_corpus --documents   the documents in full, one after the other
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -291,8 +292,11 @@ std::string Document(const std::vector<std::string>& bodies) {
                                  [] {
                                    return std::array<std::uint8_t, 2>{0x12, 0x34};
                                  }};
+  const invoice::Period period{
+      .First = platform::FromCivil({2025, 2, 5, 14, 7, 9, 0}, std::chrono::hours(1)),
+      .Last = fixed};
   const auto r = invoice::NewReport(
-      std::move(issues), creditor, &debtor, 120, [fixed] { return fixed; }, source);
+      std::move(issues), creditor, &debtor, 120, period, {}, [fixed] { return fixed; }, source);
   if (!r) return "error: " + r.error().message;
   auto html = invoice::ToHTML(*r);
   return html ? *html : "error: " + html.error().message;
@@ -303,8 +307,9 @@ std::string Document(const std::vector<std::string>& bodies) {
 int main(int argc, char** argv) {
   std::string_view first = argc > 1 ? argv[1] : "";
   bool show = first == "--show";
+  const bool documents = first == "--documents";
   size_t count = 3000;
-  if (!show && argc > 1) count = std::strtoull(argv[1], nullptr, 10);
+  if (!show && !documents && argc > 1) count = std::strtoull(argv[1], nullptr, 10);
   size_t only = show && argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 0;
   if (show && argc > 3) count = std::strtoull(argv[3], nullptr, 10);
   std::vector<std::string> inputs;
@@ -325,7 +330,7 @@ int main(int argc, char** argv) {
               << out.sanitized;
     return 0;
   }
-  for (size_t i = 0; i < inputs.size(); ++i) {
+  for (size_t i = 0; i < inputs.size() && !documents; ++i) {
     Rendering out = Render(inputs[i]);
     std::printf("%zu %016llx %016llx %016llx %d %016llx\n", i,
                 static_cast<unsigned long long>(Fnv(out.md)),
@@ -339,6 +344,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> bodies;
     for (size_t i = 0; i < size; ++i) bodies.push_back(inputs[next++ % inputs.size()]);
     const std::string document = Document(bodies);
+    if (documents) {
+      std::printf("=== document %zu\n%s\n", size, document.c_str());
+      continue;
+    }
     // The same document with its QR image left out, for builds that encode
     // the same image into other PNG bytes.
     std::string masked = document;

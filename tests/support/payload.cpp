@@ -119,9 +119,23 @@ std::vector<std::string> PayloadFaults(std::string_view payload) {
   if (points->size() > 997) fault(fmt::format("{} characters", points->size()));
   if (payload.ends_with('\n') || payload.ends_with('\r')) fault("a line end after the trailer");
   const auto line = PayloadLines(payload);
-  if (line.size() != 31) {
+  if (line.size() != 31 && line.size() != 32) {
     fault(fmt::format("{} lines", line.size()));
     return fault.list;
+  }
+  const std::string billInformation = line.size() == 32 ? line[31] : "";
+  if (line.size() == 32) {
+    const auto tags = ReadBillInformation(billInformation);
+    if (!tags) {
+      fault(fmt::format("bill information \"{}\"", billInformation));
+    } else {
+      for (size_t i = 1; i < tags->size(); ++i) {
+        if (std::stoi((*tags)[i - 1].first) >= std::stoi((*tags)[i].first)) {
+          fault(fmt::format("bill information: tag {} after {}", (*tags)[i].first,
+                            (*tags)[i - 1].first));
+        }
+      }
+    }
   }
   const auto at = [&](size_t n) -> const std::string& { return line[n - 1]; };
   if (at(1) != "SPC" || at(2) != "0200" || at(3) != "1" || at(31) != "EPD") {
@@ -141,7 +155,9 @@ std::vector<std::string> PayloadFaults(std::string_view payload) {
   const std::string& amount = at(19);
   if (!Matches(amount, "(0|[1-9][0-9]{0,8})\\.[0-9]{2}")) {
     fault(fmt::format("amount \"{}\"", amount));
-  } else if (amount == "0.00" && at(30) != "NICHT ZUR ZAHLUNG VERWENDEN") {
+  } else if (amount == "0.00" && at(30) != "NICHT ZUR ZAHLUNG VERWENDEN" &&
+             at(30) != "NE PAS UTILISER POUR LE PAIEMENT" &&
+             at(30) != "NON UTILIZZARE PER IL PAGAMENTO" && at(30) != "DO NOT USE FOR PAYMENT") {
     fault("amount 0.00 without the notification");
   }
   if (at(20) != "CHF" && at(20) != "EUR") fault(fmt::format("currency \"{}\"", at(20)));
@@ -160,8 +176,36 @@ std::vector<std::string> PayloadFaults(std::string_view payload) {
              (type == "SCOR" && !CreditorReferenceValid(ref)) || (type == "NON" && !ref.empty())) {
     fault(fmt::format("reference \"{}\" of type {}", ref, type));
   }
-  if (CodePoints(at(30)).value_or(U"").size() > 140) fault("unstructured message");
+  if (CodePoints(at(30) + billInformation).value_or(U"").size() > 140) {
+    fault("unstructured message and bill information");
+  }
   return fault.list;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> ReadBillInformation(
+    std::string_view text) {
+  if (!text.starts_with("//S1")) return std::nullopt;
+  // Split at the slashes that no backslash escapes, undoing the escapes.
+  std::vector<std::string> fields;
+  for (size_t i = 4; i < text.size(); ++i) {
+    if (text[i] == '/') {
+      fields.emplace_back();
+    } else if (fields.empty()) {
+      return std::nullopt;
+    } else if (text[i] == '\\') {
+      if (i + 1 == text.size() || (text[i + 1] != '/' && text[i + 1] != '\\')) return std::nullopt;
+      fields.back() += text[++i];
+    } else {
+      fields.back() += text[i];
+    }
+  }
+  if (fields.empty() || fields.size() % 2 != 0) return std::nullopt;
+  std::vector<std::pair<std::string, std::string>> tags;
+  for (size_t i = 0; i < fields.size(); i += 2) {
+    if (!Matches(fields[i], "[0-9]{2}") || fields[i + 1].empty()) return std::nullopt;
+    tags.emplace_back(fields[i], fields[i + 1]);
+  }
+  return tags;
 }
 
 std::string PNGOfDataURL(std::string_view url) {

@@ -164,6 +164,21 @@ double Reach(const GrayImage& image, double x, double y, int dx, int dy) {
   return (steps + 0.5) / px;
 }
 
+// The text with its no-break spaces as blanks, as the page's words are compared.
+std::string Blanks(std::string_view text) {
+  constexpr std::string_view kNoBreak = "\u00A0";
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    if (text.substr(at).starts_with(kNoBreak)) {
+      out += ' ';
+      at += kNoBreak.size();
+    } else {
+      out += text[at++];
+    }
+  }
+  return out;
+}
+
 // One case's invoice, printed: its report, the PDF and the PDF's pages.
 class PrintedSlip {
  public:
@@ -174,8 +189,16 @@ class PrintedSlip {
     const SlipCase& c = case_;
     std::vector<invoice::Issue> issues;
     for (int i = 1; i <= c.issues; ++i) issues.push_back(MakeIssue(i));
+    const invoice::Period february{.First = platform::FromCivil({2025, 2, 5, 9, 0, 0, 0}, 1h),
+                                   .Last = platform::FromCivil({2025, 3, 5, 9, 0, 0, 0}, 1h)};
+    invoice::Terms terms{.Language = c.language};
+    if (c.terms) {
+      terms.PaymentTermDays = 30;
+      terms.VatRate = 8.1;
+      terms.VatNumber = "CHE-123.456.788 MWST";
+    }
     auto made = invoice::NewReport(std::move(issues), c.creditor, c.debtor ? &*c.debtor : nullptr,
-                                   c.rate, [] {
+                                   c.rate, february, terms, [] {
                                      return platform::FromCivil({2025, 3, 5, 9, 0, 0, 0}, 1h);
                                    });
     ASSERT_TRUE(made) << made.error().message;
@@ -203,14 +226,17 @@ class PrintedSlip {
  private:
   const qrbill::Bill& bill() const { return report_->Bill; }
   const Page& page() const { return pages_[case_.page - 1]; }
+  const invoice::Labels& texts() const { return invoice::LabelsOf(case_.language); }
+  void CheckDocument() const;
 
   // The words that the slip itself shows: labels and the bill's values.
   bool OnTheSlip(std::string_view word) const {
-    static const std::set<std::string> labels = {
-        "Empfangsschein", "Zahlteil",     "Konto",          "/",       "Zahlbar", "an",
-        "Referenz",       "durch",        "(Name/Adresse)", "Währung", "Betrag",  "Annahmestelle",
-        "Zusätzliche",    "Informationen"};
-    if (labels.contains(std::string(word))) return true;
+    const qrbill::Labels& l = texts().Bill;
+    for (std::string_view label :
+         {l.Receipt, l.PaymentPart, l.Account, l.Reference, l.AdditionalInformation, l.PayableBy,
+          l.PayableByNameAddress, l.Currency, l.Amount, l.AcceptancePoint}) {
+      if (std::ranges::count(SplitBlanks(label), std::string(word)) > 0) return true;
+    }
     // Receipt lines shortened with "…" and payment-part lines broken within a word.
     if (word.ends_with("…")) word.remove_suffix(std::string_view("…").size());
     const auto& b = bill();
@@ -237,16 +263,19 @@ class PrintedSlip {
 void PrintedSlip::CheckWords() const {
   const SlipCase& c = case_;
   const Page& p = page();
+  const qrbill::Labels& names = texts().Bill;
 
   // The slip once in the document, at the foot of its page, not scaled:
   // titles of 11 pt at their places.
   std::vector<int> slips;
   for (size_t n = 0; n < pages_.size(); ++n) {
-    for (size_t k = pages_[n].find("Zahlteil").size(); k > 0; --k) slips.push_back(int(n) + 1);
+    for (size_t k = FindPhrase(pages_[n], names.PaymentPart).size(); k > 0; --k) {
+      slips.push_back(int(n) + 1);
+    }
   }
   ASSERT_EQ(slips, std::vector{c.page}) << "the pages with a payment part";
   for (const auto& [title, receipt, x] :
-       {std::tuple{"Empfangsschein", true, 5.0}, std::tuple{"Zahlteil", false, 67.0}}) {
+       {std::tuple{names.Receipt, true, 5.0}, std::tuple{names.PaymentPart, false, 67.0}}) {
     const auto t = InPart(p, title, receipt);
     if (!t) continue;
     EXPECT_NEAR(t->size, 11, 0.1) << title;
@@ -256,7 +285,7 @@ void PrintedSlip::CheckWords() const {
 
   // The labels in both parts: left edge, top where the guide fixes it (0:
   // where the blocks above end) and size.
-  const std::string payableBy = c.debtor ? "Zahlbar durch" : "Zahlbar durch (Name/Adresse)";
+  const std::string payableBy(c.debtor ? names.PayableBy : names.PayableByNameAddress);
   const double heading = c.valueSize - 2;
   struct Label {
     std::string text;
@@ -264,20 +293,20 @@ void PrintedSlip::CheckWords() const {
     double x, y, size;
   };
   std::vector<Label> labels = {
-      {"Konto / Zahlbar an", true, 5, 204, 6},
-      {"Referenz", true, 5, 0, 6},
+      {std::string(names.Account), true, 5, 204, 6},
+      {std::string(names.Reference), true, 5, 0, 6},
       {payableBy, true, 5, 0, 6},
-      {"Währung", true, 5, 260, 6},
-      {"Betrag", true, 17, 260, 6},
-      {"Konto / Zahlbar an", false, 118, 197, heading},
-      {"Referenz", false, 118, 0, heading},
+      {std::string(names.Currency), true, 5, 260, 6},
+      {std::string(names.Amount), true, 17, 260, 6},
+      {std::string(names.Account), false, 118, 197, heading},
+      {std::string(names.Reference), false, 118, 0, heading},
   };
   if (!bill().AdditionalInfo.empty()) {
-    labels.push_back({"Zusätzliche Informationen", false, 118, 0, heading});
+    labels.push_back({std::string(names.AdditionalInformation), false, 118, 0, heading});
   }
   labels.push_back({payableBy, false, 118, 0, heading});
-  labels.push_back({"Währung", false, 67, 260, 8});
-  labels.push_back({"Betrag", false, 82, 260, 8});
+  labels.push_back({std::string(names.Currency), false, 67, 260, 8});
+  labels.push_back({std::string(names.Amount), false, 82, 260, 8});
   double below[2] = {0, 0};  // the end of the block above, per part
   for (const auto& l : labels) {
     SCOPED_TRACE(fmt::format("{} in the {}", l.text, l.receipt ? "receipt" : "payment part"));
@@ -291,14 +320,14 @@ void PrintedSlip::CheckWords() const {
     }
     EXPECT_NEAR(t->size, l.size, 0.1);
   }
-  if (const auto a = InPart(p, "Annahmestelle", true)) {
+  if (const auto a = InPart(p, names.AcceptancePoint, true)) {
     ExpectNear(a->box.x1, 57, "the acceptance point's right edge");
     ExpectNear(a->box.y0, 274, "the acceptance point's top");
     EXPECT_NEAR(a->size, 6, 0.1);
   }
   if (!bill().AdditionalInfo.empty()) {
-    const auto notice = InPart(p, "NICHT ZUR ZAHLUNG VERWENDEN", false);
-    const auto label = InPart(p, "Zusätzliche Informationen", false);
+    const auto notice = InPart(p, names.NotificationMessage, false);
+    const auto label = InPart(p, names.AdditionalInformation, false);
     if (notice && label) {
       EXPECT_GT(notice->box.y0, label->box.y0 + 2);
     }
@@ -357,10 +386,43 @@ void PrintedSlip::CheckWords() const {
     for (const auto& w : pages_[n].words) rows.insert(w.text);
   }
   for (const auto& i : report_->Issues) EXPECT_EQ(rows.count(i.Shorthand()), 1u) << i.Shorthand();
-  EXPECT_EQ(pages_[0].text().find("Rechnung an:") != std::string::npos, c.debtor.has_value());
+  CheckDocument();
+}
+
+// Every label of the document's language on its pages, each on one line:
+// the first page's above the table, the table's, the sum below it with its
+// currency, the details'; with VAT its lines, the UID and the terms.
+void PrintedSlip::CheckDocument() const {
+  const SlipCase& c = case_;
+  const invoice::Labels& t = texts();
+  const auto on = [&](int from, int to, std::string_view phrase) {
+    bool found = false;
+    for (int n = from; n < to; ++n) found = found || !FindPhrase(pages_[n], Blanks(phrase)).empty();
+    return found;
+  };
+  EXPECT_EQ(on(0, 1, t.BillTo), c.debtor.has_value());
   ASSERT_LT(c.page, static_cast<int>(pages_.size()));
-  EXPECT_TRUE(pages_[c.page].text().starts_with("Details zu den Features"))
+  EXPECT_TRUE(Blanks(pages_[c.page].text()).starts_with(Blanks(t.Details)))
       << pages_[c.page].text().substr(0, 80);
+  for (std::string_view label :
+       {t.Invoice, t.Date, t.Period, t.Rate, t.Issue, t.Title, t.Effort, t.Price}) {
+    EXPECT_TRUE(on(0, 1, label)) << label;
+  }
+  EXPECT_TRUE(on(0, 1, "05.02.2025 – 05.03.2025")) << "the service period";
+  EXPECT_TRUE(on(0, 1, fmt::format("{:.2f} CHF", c.rate))) << "the rate";
+  // (with VAT the net total's label in its place)
+  EXPECT_EQ(on(0, c.page, t.Total), !c.terms) << t.Total;
+  EXPECT_TRUE(on(0, c.page, report_->TotalAmount() + " CHF")) << "the total with its currency";
+  EXPECT_TRUE(on(c.page, c.page + 1, t.Closed)) << t.Closed;
+  if (!c.terms) return;
+  EXPECT_TRUE(on(0, 1, "CHE-123.456.788 MWST")) << "the UID";
+  for (std::string_view label : {t.NetTotal, t.GrossTotal, t.Terms, t.Vat}) {
+    EXPECT_TRUE(on(0, c.page, label)) << label;
+  }
+  EXPECT_TRUE(on(0, c.page, report_->GrossAmount() + " CHF")) << "the total including VAT";
+  EXPECT_TRUE(on(0, c.page, invoice::fmtDate(*report_->DueDate()))) << "the due date";
+  EXPECT_EQ(bill().Amount, report_->GrossAmount());
+  EXPECT_FALSE(bill().BillInformation.empty());
 }
 
 // The dark pixels of the slip: the code, the cross, the cut lines and the
@@ -425,7 +487,7 @@ void PrintedSlip::CheckPixels() const {
     for (const auto& [receipt, left, width, height] :
          {std::tuple{true, 5.0, 52.0, 20.0}, std::tuple{false, 118.0, 65.0, 25.0}}) {
       SCOPED_TRACE(receipt ? "receipt" : "payment part");
-      const auto label = InPart(page(), "Zahlbar durch (Name/Adresse)", receipt);
+      const auto label = InPart(page(), texts().Bill.PayableByNameAddress, receipt);
       ASSERT_TRUE(label);
       const auto field = DarkBox(
           img, {left - 0.5, label->box.y1 + 0.1, left + width + 0.5, label->box.y1 + height + 2});
@@ -476,7 +538,7 @@ std::vector<SlipCase> SlipCases() {
   widestCreditor.IBAN = sample.Creditor.IBAN;
   qrbill::Party creditorReference = sample.Creditor;
   creditorReference.IBAN = "CH93 0076 2011 6238 5295 7";
-  return {
+  const std::vector<SlipCase> cases = {
       {.name = "Sample", .creditor = sample.Creditor, .debtor = sample.Debtor},
       {.name = "LongOrdinaryNames",
        .creditor = longCreditor,
@@ -498,6 +560,11 @@ std::vector<SlipCase> SlipCases() {
       {.name = "NoDebtor", .creditor = sample.Creditor, .debtor = std::nullopt},
       {.name = "Notification", .creditor = sample.Creditor, .debtor = sample.Debtor, .rate = 0},
       {.name = "CreditorReference", .creditor = creditorReference, .debtor = sample.Debtor},
+      {.name = "VatAndPaymentTerms",
+       .creditor = sample.Creditor,
+       .debtor = sample.Debtor,
+       .issues = 1,
+       .terms = true},
       {.name = "AfterATableOf25Issues",
        .creditor = sample.Creditor,
        .debtor = sample.Debtor,
@@ -509,6 +576,17 @@ std::vector<SlipCase> SlipCases() {
        .issues = 120,
        .page = 6},
   };
+  std::vector<SlipCase> all;
+  for (const invoice::Language language :
+       {invoice::Language::German, invoice::Language::French, invoice::Language::Italian,
+        invoice::Language::English}) {
+    for (SlipCase c : cases) {
+      c.language = language;
+      c.name = fmt::format("{}_{}", c.name, invoice::LabelsOf(language).Language);
+      all.push_back(std::move(c));
+    }
+  }
+  return all;
 }
 
 void ExpectSlipByTheStyleGuide(const SlipCase& c, std::string_view printer, const PrintPdf& print) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "invoice/labels.hpp"
 #include "qrbill/party.hpp"
 
 namespace testing_support {
@@ -28,13 +29,16 @@ struct SlipCase {
   int page = 1;             // where the slip stands
   double valueSize = 10;    // of the payment part's information column
   bool receiptCut = false;  // a receipt address line ends with "…"
+  bool terms = false;       // with VAT, the UID and payment terms
+  invoice::Language language = invoice::Language::German;
 };
 
 void PrintTo(const SlipCase& c, std::ostream* os);
 
 // The sample request; long ordinary names; names at the rules' limits, in
 // ordinary words and in the widest characters; no debtor; a notification; an
-// RF reference; the slip after a table of 25 and of 120 issues.
+// RF reference; VAT and payment terms; the slip after a table of 25 and of
+// 120 issues: each in German, French, Italian and English ("Sample_fr").
 std::vector<SlipCase> SlipCases();
 
 // Prints the HTML document into the file pdf, whose folder belongs to this
@@ -42,10 +46,11 @@ std::vector<SlipCase> SlipCases();
 using PrintPdf = std::function<void(const std::string& html, const std::filesystem::path& pdf)>;
 
 // Makes the case's invoice, prints its document with print and checks the
-// slip by the style guide: the titles' sizes, the labels, values and code at
-// their places, the cross, both cut lines, no word of the document inside the
-// slip, and the code read back. HOURBOOK_LAYOUT_KEEP=<folder> keeps the print
-// there as <case>-<printer>.pdf.
+// slip by the style guide: the titles' sizes, the labels of the case's
+// language, values and code at their places, the cross, both cut lines, no
+// word of the document inside the slip, and the code read back; and every
+// label of the document on its pages. HOURBOOK_LAYOUT_KEEP=<folder> keeps the
+// print there as <case>-<printer>.pdf.
 void ExpectSlipByTheStyleGuide(const SlipCase& c, std::string_view printer, const PrintPdf& print);
 
 }  // namespace testing_support
