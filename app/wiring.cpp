@@ -24,8 +24,8 @@ std::unexpected<ExitStatus> Failed(const std::string& message, int status) {
 // otherwise what to set up.
 std::expected<convert::Chromium, std::string> LocalBrowser(const config::Conversion& conversion,
                                                            const config::Limits& limits) {
-  if (auto browser = convert::Chromium::Find(conversion.Chromium, limits.Conversion,
-                                             limits.MaxPdf, "limits.maxPdf")) {
+  if (auto browser = convert::Chromium::Find(conversion.Chromium, limits.Conversion, limits.MaxPdf,
+                                             "limits.maxPdf")) {
     return *browser;
   }
   if (!conversion.Chromium.empty()) {

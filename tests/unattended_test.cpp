@@ -250,8 +250,8 @@ TEST(UnattendedTest, TransientFaultsAreTriedAgain) {
     const std::string retried = logLine("INFO", "trying again: [^\n]+");
     std::string expected;
     for (size_t i = 0; i < c.retries; ++i) expected += retried;
-    expected += c.error.empty() ? logLine("INFO", "invoice .+, mailed to .+")
-                                : logLine("ERROR", c.error);
+    expected +=
+        c.error.empty() ? logLine("INFO", "invoice .+, mailed to .+") : logLine("ERROR", c.error);
     EXPECT_PRED2(matches, outcome.err, expected) << c.name;
     EXPECT_EQ(world.smtp.Events("message").size(), c.error.empty() ? 1u : 0u) << c.name;
   }
