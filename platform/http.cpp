@@ -138,8 +138,30 @@ Result<void> SetUp(CURLcode code) {
   return {};
 }
 
-// One transfer on its own multi handle, driven forward only while its reader
-// waits for bytes, so that at most what one step delivers is held in memory.
+// One multi handle for all the transfers of a thread. libcurl keeps in it the
+// connections it opened and the CA store it loaded, so that a run reaches
+// each service over one connection and reads a bundle of roots once.
+class Pool {
+ public:
+  static CURLM* ForThisThread() {
+    thread_local const Pool pool;
+    return pool.multi_;
+  }
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+ private:
+  Pool() : multi_(curl_multi_init()) {}
+  ~Pool() {
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+  }
+  CURLM* multi_;
+};
+
+// One transfer on the thread's multi handle, driven forward only while its
+// reader waits for bytes; another transfer open on the same thread pauses
+// once it holds kHeld bytes that nobody reads, so that at most about what one
+// step delivers is held in memory.
 class Transfer final : public Reader {
  public:
   // The transfer keeps the request: libcurl reads the body from it as it sends.
@@ -170,6 +192,8 @@ class Transfer final : public Reader {
   // Counts bytes that arrived for the idle bound.
   void arrived(size_t bytes, bool body);
 
+  static constexpr size_t kHeld = 256 * 1024;
+
   static size_t OnBody(char* data, size_t size, size_t count, void* user);
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
 
@@ -197,6 +221,8 @@ class Transfer final : public Reader {
   bool final_ = false;  // the final answer's headers are complete
   bool done_ = false;
   CURLcode result_ = CURLE_OK;
+  bool driving_ = false;         // this transfer's reader waits for it
+  bool paused_ = false;          // paused while another transfer was driven
   std::optional<Error> broken_;  // the multi interface itself failed
 
   std::string pending_;  // body bytes not read yet, from offset_
@@ -226,7 +252,7 @@ Result<std::unique_ptr<Transfer>> Transfer::Start(HttpRequest request) {
 Result<void> Transfer::setUp() {
   const HttpRequest& request = request_;
   if (!ValidMethod(request.Method)) return fail("HTTP set-up: invalid method");
-  multi_ = curl_multi_init();
+  multi_ = Pool::ForThisThread();
   easy_ = curl_easy_init();
   if (multi_ == nullptr || easy_ == nullptr) {
     return fail("HTTP set-up: cannot create a transfer handle");
@@ -273,6 +299,7 @@ Result<void> Transfer::setUp() {
   HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, OnHeader)));
   HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this)));
   HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, detail_)));
+  HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_PRIVATE, this)));
 
   if (!request.Form.empty()) {
     form_ = curl_mime_init(easy_);
@@ -372,12 +399,24 @@ Transfer::~Transfer() {
   // The form and the header list stay in use until the handle is gone.
   curl_mime_free(form_);
   curl_slist_free_all(headers_);
-  if (multi_ != nullptr) curl_multi_cleanup(multi_);
 }
 
 template <class Done>
 Result<void> Transfer::driveUntil(Done done) {
   const HttpLimits& limits = request_.Limits;
+  driving_ = true;
+  struct Idle {
+    bool& driving;
+    ~Idle() { driving = false; }
+  } idle{driving_};
+  if (paused_) {
+    paused_ = false;
+    window_ = Steady::now();
+    windowBytes_ = 0;
+    if (const CURLcode code = curl_easy_pause(easy_, CURLPAUSE_CONT); code != CURLE_OK) {
+      broken_ = Error{fmt::format("{}: {}", RedactURL(url_), curl_easy_strerror(code))};
+    }
+  }
   while (!done()) {
     if (broken_) return std::unexpected(*broken_);
     const Steady::time_point now = Steady::now();
@@ -393,10 +432,14 @@ Result<void> Transfer::driveUntil(Done done) {
     int running = 0;
     CURLMcode code = curl_multi_perform(multi_, &running);
     int queued = 0;
+    // The messages of other transfers on the thread come in here too.
     while (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-      if (message->msg == CURLMSG_DONE) {
-        done_ = true;
-        result_ = message->data.result;
+      if (message->msg != CURLMSG_DONE) continue;
+      Transfer* owner = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+      if (owner != nullptr) {
+        owner->done_ = true;
+        owner->result_ = message->data.result;
       }
     }
     if (code == CURLM_OK && !done() && !done_) {
@@ -484,6 +527,11 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* user) {
   if (bound != 0 && t.bodyBytes_ > bound) {
     t.tooLarge_ = true;
     return 0;  // ends the transfer with a write error
+  }
+  if (!t.driving_ && t.pending_.size() - t.offset_ >= kHeld) {
+    t.bodyBytes_ -= n;  // libcurl hands the same bytes again once resumed
+    t.paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
   }
   t.arrived(n, true);
   t.pending_.append(data, n);
