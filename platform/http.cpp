@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <sys/random.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -197,22 +199,26 @@ class Transfer final : public Reader {
   static size_t OnBody(char* data, size_t size, size_t count, void* user);
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
 
-  // A form part's data as libcurl reads it, without a copy of its own.
-  struct PartSource {
-    std::string_view data;
+  // The multipart body as libcurl reads it: the parts' data in place, between
+  // the boundary and header texts, without a copy of its own.
+  struct FormBody {
+    std::vector<std::string> texts;        // boundary lines and part headers
+    std::vector<std::string_view> pieces;  // in the order sent
+    size_t piece = 0;                      // the piece being read, and where in it
     size_t at = 0;
   };
-  static size_t OnPartRead(char* buffer, size_t size, size_t count, void* source);
-  static int OnPartSeek(void* source, curl_off_t offset, int origin);
+  Result<void> setUpForm();
+  static size_t OnFormRead(char* buffer, size_t size, size_t count, void* body);
+  static int OnFormSeek(void* body, curl_off_t offset, int origin);
 
   HttpRequest request_;
-  std::vector<PartSource> sources_;  // one per form part, never reallocated
+  FormBody form_;
+  std::string formType_;  // the Content-Type header line with the boundary
 
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
   bool added_ = false;
   curl_slist* headers_ = nullptr;
-  curl_mime* form_ = nullptr;
   std::string url_;
   char detail_[CURL_ERROR_SIZE] = "";
 
@@ -274,6 +280,10 @@ Result<void> Transfer::setUp() {
   const bool has_body = !request.Form.empty() || !request.Body.empty();
   std::vector<const char*> lines;
   for (const std::string& header : request.Headers) lines.push_back(header.c_str());
+  if (!request.Form.empty()) {
+    HB_TRY(setUpForm());
+    lines.push_back(formType_.c_str());
+  }
   // libcurl would otherwise wait for a "100 Continue" before larger bodies.
   if (has_body) lines.push_back("Expect:");
   for (const char* line : lines) {
@@ -302,20 +312,14 @@ Result<void> Transfer::setUp() {
   HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_PRIVATE, this)));
 
   if (!request.Form.empty()) {
-    form_ = curl_mime_init(easy_);
-    if (form_ == nullptr) return fail("HTTP set-up: cannot create a form");
-    sources_.reserve(request.Form.size());
-    for (const FormPart& part : request.Form) {
-      curl_mimepart* p = curl_mime_addpart(form_);
-      if (p == nullptr) return fail("HTTP set-up: cannot add a form part");
-      HB_TRY(SetUp(curl_mime_name(p, part.Name.c_str())));
-      if (!part.FileName.empty()) HB_TRY(SetUp(curl_mime_filename(p, part.FileName.c_str())));
-      if (!part.ContentType.empty()) HB_TRY(SetUp(curl_mime_type(p, part.ContentType.c_str())));
-      PartSource& source = sources_.emplace_back(PartSource{part.Data});
-      HB_TRY(SetUp(curl_mime_data_cb(p, static_cast<curl_off_t>(part.Data.size()), OnPartRead,
-                                     OnPartSeek, nullptr, &source)));
-    }
-    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_MIMEPOST, form_)));
+    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_POST, 1L)));
+    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_READFUNCTION, OnFormRead)));
+    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_READDATA, &form_)));
+    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_SEEKFUNCTION, OnFormSeek)));
+    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_SEEKDATA, &form_)));
+    curl_off_t size = 0;
+    for (const std::string_view piece : form_.pieces) size += static_cast<curl_off_t>(piece.size());
+    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, size)));
   } else if (has_body) {
     HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
                                   static_cast<curl_off_t>(request.Body.size()))));
@@ -397,7 +401,6 @@ Transfer::~Transfer() {
   if (added_) curl_multi_remove_handle(multi_, easy_);
   if (easy_ != nullptr) curl_easy_cleanup(easy_);
   // The form and the header list stay in use until the handle is gone.
-  curl_mime_free(form_);
   curl_slist_free_all(headers_);
 }
 
@@ -501,21 +504,95 @@ Result<size_t> Transfer::Read(std::span<char> buffer) {
   return n;
 }
 
-size_t Transfer::OnPartRead(char* buffer, size_t size, size_t count, void* source) {
-  auto& part = *static_cast<PartSource*>(source);
-  const size_t n = std::min(size * count, part.data.size() - part.at);
-  std::memcpy(buffer, part.data.data() + part.at, n);
-  part.at += n;
+namespace {
+
+// A name or file name inside the quotes of Content-Disposition, escaped as
+// browsers and libcurl do.
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') {
+      out += "%22";
+    } else if (c == '\r') {
+      out += "%0D";
+    } else if (c == '\n') {
+      out += "%0A";
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+// The boundary comes from the kernel's random source; libcurl's own form
+// would seed OpenSSL's generator for it.
+Result<void> Transfer::setUpForm() {
+  unsigned char random[12];
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    return fail(
+        fmt::format("HTTP set-up: no random boundary for the form: {}", std::strerror(errno)));
+  }
+  std::string boundary = "------------------------";
+  for (const unsigned char byte : random) boundary += fmt::format("{:02x}", byte);
+  formType_ = "Content-Type: multipart/form-data; boundary=" + boundary;
+
+  // Every text first, so that the views into them stay put.
+  std::vector<std::string>& texts = form_.texts;
+  texts.reserve(request_.Form.size() + 1);
+  for (const FormPart& part : request_.Form) {
+    std::string head = "--" + boundary + "\r\nContent-Disposition: form-data; name=";
+    AppendQuoted(head, part.Name);
+    if (!part.FileName.empty()) {
+      head += "; filename=";
+      AppendQuoted(head, part.FileName);
+    }
+    head += "\r\n";
+    if (!part.ContentType.empty()) head += "Content-Type: " + part.ContentType + "\r\n";
+    head += "\r\n";
+    texts.push_back(std::move(head));
+  }
+  texts.push_back("--" + boundary + "--\r\n");
+  for (size_t i = 0; i < request_.Form.size(); ++i) {
+    form_.pieces.insert(form_.pieces.end(),
+                        {texts[i], request_.Form[i].Data, std::string_view("\r\n")});
+  }
+  form_.pieces.emplace_back(texts.back());
+  return {};
+}
+
+size_t Transfer::OnFormRead(char* buffer, size_t size, size_t count, void* body) {
+  auto& form = *static_cast<FormBody*>(body);
+  const size_t room = size * count;
+  size_t n = 0;
+  while (n < room && form.piece < form.pieces.size()) {
+    const std::string_view piece = form.pieces[form.piece];
+    const size_t take = std::min(room - n, piece.size() - form.at);
+    std::memcpy(buffer + n, piece.data() + form.at, take);
+    n += take;
+    form.at += take;
+    if (form.at == piece.size()) {
+      ++form.piece;
+      form.at = 0;
+    }
+  }
   return n;
 }
 
 // libcurl rewinds the form when it sends it again, after a redirect.
-int Transfer::OnPartSeek(void* source, curl_off_t offset, int origin) {
-  auto& part = *static_cast<PartSource*>(source);
-  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > part.data.size()) {
-    return CURL_SEEKFUNC_CANTSEEK;
+int Transfer::OnFormSeek(void* body, curl_off_t offset, int origin) {
+  auto& form = *static_cast<FormBody*>(body);
+  if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+  auto left = static_cast<size_t>(offset);
+  form.piece = 0;
+  form.at = 0;
+  while (form.piece < form.pieces.size() && left >= form.pieces[form.piece].size()) {
+    left -= form.pieces[form.piece].size();
+    ++form.piece;
   }
-  part.at = static_cast<size_t>(offset);
+  if (form.piece == form.pieces.size() && left > 0) return CURL_SEEKFUNC_CANTSEEK;
+  form.at = left;
   return CURL_SEEKFUNC_OK;
 }
 

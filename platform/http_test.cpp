@@ -160,6 +160,46 @@ TEST(HttpTest, SendsTheMethodAndBodyAndRefusesLineBreaksInHeaders) {
   }
 }
 
+TEST(HttpTest, SendsAFormPartByPartAndAgainAfterARedirect) {
+  httplib::Server server;
+  server.Post("/old", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 307;
+    res.set_header("Location", "/new");
+  });
+  std::string seen;
+  server.Post("/new", [&](const httplib::Request& req, httplib::Response& res) {
+    seen = req.get_header_value("Content-Type");
+    for (const auto& [key, file] : req.files) {
+      seen += "|" + key + "=" + file.filename + "," + file.content_type + "," + file.content;
+    }
+    res.set_content("ok", "text/plain");
+  });
+  const testing_support::LoopbackServer running(server);
+
+  std::string document(200000, 'x');
+  document += "\r\n--not-the-boundary\r\n";
+  const HttpRequest request{
+      .Method = "POST",
+      .URL = running.url() + "/old",
+      .Form = {
+          {.Name = "files", .FileName = "index.html", .ContentType = "text/html", .Data = document},
+          {.Name = "paperWidth", .Data = "8.27in"},
+          {.Name = "empty", .Data = ""}}};
+  for (int i = 0; i < 2; ++i) {
+    const auto response = Send(request);
+    ASSERT_TRUE(response) << response.error().message;
+    EXPECT_EQ(response->Body, "ok");
+    EXPECT_THAT(seen, ::testing::StartsWith("multipart/form-data; boundary=-"));
+    EXPECT_THAT(seen, HasSubstr("|files=index.html,text/html," + document + "|"));
+    EXPECT_THAT(seen, HasSubstr("|paperWidth=,,8.27in"));
+    EXPECT_THAT(seen, HasSubstr("|empty=,,"));
+  }
+  const std::string first = seen;
+  ASSERT_TRUE(Send(request));
+  // A boundary of its own for each request.
+  EXPECT_NE(seen.substr(0, seen.find('|')), first.substr(0, first.find('|')));
+}
+
 TEST(HttpTest, TransportFailureShowsTheURLWithoutPassword) {
   const int port = testing_support::ClosedLoopbackPort();
   const auto response =
