@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <sys/random.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -138,8 +140,30 @@ Result<void> SetUp(CURLcode code) {
   return {};
 }
 
-// One transfer on its own multi handle, driven forward only while its reader
-// waits for bytes, so that at most what one step delivers is held in memory.
+// One multi handle for all the transfers of a thread. libcurl keeps in it the
+// connections it opened and the CA store it loaded, so that a run reaches
+// each service over one connection and reads a bundle of roots once.
+class Pool {
+ public:
+  static CURLM* ForThisThread() {
+    thread_local const Pool pool;
+    return pool.multi_;
+  }
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+ private:
+  Pool() : multi_(curl_multi_init()) {}
+  ~Pool() {
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+  }
+  CURLM* multi_;
+};
+
+// One transfer on the thread's multi handle, driven forward only while its
+// reader waits for bytes; another transfer open on the same thread pauses
+// once it holds kHeld bytes that nobody reads, so that at most about what one
+// step delivers is held in memory.
 class Transfer final : public Reader {
  public:
   // The transfer keeps the request: libcurl reads the body from it as it sends.
@@ -170,25 +194,31 @@ class Transfer final : public Reader {
   // Counts bytes that arrived for the idle bound.
   void arrived(size_t bytes, bool body);
 
+  static constexpr size_t kHeld = 256 * 1024;
+
   static size_t OnBody(char* data, size_t size, size_t count, void* user);
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
 
-  // A form part's data as libcurl reads it, without a copy of its own.
-  struct PartSource {
-    std::string_view data;
+  // The multipart body as libcurl reads it: the parts' data in place, between
+  // the boundary and header texts, without a copy of its own.
+  struct FormBody {
+    std::vector<std::string> texts;        // boundary lines and part headers
+    std::vector<std::string_view> pieces;  // in the order sent
+    size_t piece = 0;                      // the piece being read, and where in it
     size_t at = 0;
   };
-  static size_t OnPartRead(char* buffer, size_t size, size_t count, void* source);
-  static int OnPartSeek(void* source, curl_off_t offset, int origin);
+  Result<void> setUpForm();
+  static size_t OnFormRead(char* buffer, size_t size, size_t count, void* body);
+  static int OnFormSeek(void* body, curl_off_t offset, int origin);
 
   HttpRequest request_;
-  std::vector<PartSource> sources_;  // one per form part, never reallocated
+  FormBody form_;
+  std::string formType_;  // the Content-Type header line with the boundary
 
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
   bool added_ = false;
   curl_slist* headers_ = nullptr;
-  curl_mime* form_ = nullptr;
   std::string url_;
   char detail_[CURL_ERROR_SIZE] = "";
 
@@ -197,6 +227,8 @@ class Transfer final : public Reader {
   bool final_ = false;  // the final answer's headers are complete
   bool done_ = false;
   CURLcode result_ = CURLE_OK;
+  bool driving_ = false;         // this transfer's reader waits for it
+  bool paused_ = false;          // paused while another transfer was driven
   std::optional<Error> broken_;  // the multi interface itself failed
 
   std::string pending_;  // body bytes not read yet, from offset_
@@ -226,7 +258,7 @@ Result<std::unique_ptr<Transfer>> Transfer::Start(HttpRequest request) {
 Result<void> Transfer::setUp() {
   const HttpRequest& request = request_;
   if (!ValidMethod(request.Method)) return fail("HTTP set-up: invalid method");
-  multi_ = curl_multi_init();
+  multi_ = Pool::ForThisThread();
   easy_ = curl_easy_init();
   if (multi_ == nullptr || easy_ == nullptr) {
     return fail("HTTP set-up: cannot create a transfer handle");
@@ -248,6 +280,10 @@ Result<void> Transfer::setUp() {
   const bool has_body = !request.Form.empty() || !request.Body.empty();
   std::vector<const char*> lines;
   for (const std::string& header : request.Headers) lines.push_back(header.c_str());
+  if (!request.Form.empty()) {
+    HB_TRY(setUpForm());
+    lines.push_back(formType_.c_str());
+  }
   // libcurl would otherwise wait for a "100 Continue" before larger bodies.
   if (has_body) lines.push_back("Expect:");
   for (const char* line : lines) {
@@ -273,22 +309,17 @@ Result<void> Transfer::setUp() {
   HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, OnHeader)));
   HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this)));
   HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, detail_)));
+  HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_PRIVATE, this)));
 
   if (!request.Form.empty()) {
-    form_ = curl_mime_init(easy_);
-    if (form_ == nullptr) return fail("HTTP set-up: cannot create a form");
-    sources_.reserve(request.Form.size());
-    for (const FormPart& part : request.Form) {
-      curl_mimepart* p = curl_mime_addpart(form_);
-      if (p == nullptr) return fail("HTTP set-up: cannot add a form part");
-      HB_TRY(SetUp(curl_mime_name(p, part.Name.c_str())));
-      if (!part.FileName.empty()) HB_TRY(SetUp(curl_mime_filename(p, part.FileName.c_str())));
-      if (!part.ContentType.empty()) HB_TRY(SetUp(curl_mime_type(p, part.ContentType.c_str())));
-      PartSource& source = sources_.emplace_back(PartSource{part.Data});
-      HB_TRY(SetUp(curl_mime_data_cb(p, static_cast<curl_off_t>(part.Data.size()), OnPartRead,
-                                     OnPartSeek, nullptr, &source)));
-    }
-    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_MIMEPOST, form_)));
+    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_POST, 1L)));
+    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_READFUNCTION, OnFormRead)));
+    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_READDATA, &form_)));
+    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_SEEKFUNCTION, OnFormSeek)));
+    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_SEEKDATA, &form_)));
+    curl_off_t size = 0;
+    for (const std::string_view piece : form_.pieces) size += static_cast<curl_off_t>(piece.size());
+    HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, size)));
   } else if (has_body) {
     HB_TRY(SetUp(curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
                                   static_cast<curl_off_t>(request.Body.size()))));
@@ -370,14 +401,25 @@ Transfer::~Transfer() {
   if (added_) curl_multi_remove_handle(multi_, easy_);
   if (easy_ != nullptr) curl_easy_cleanup(easy_);
   // The form and the header list stay in use until the handle is gone.
-  curl_mime_free(form_);
   curl_slist_free_all(headers_);
-  if (multi_ != nullptr) curl_multi_cleanup(multi_);
 }
 
 template <class Done>
 Result<void> Transfer::driveUntil(Done done) {
   const HttpLimits& limits = request_.Limits;
+  driving_ = true;
+  struct Idle {
+    bool& driving;
+    ~Idle() { driving = false; }
+  } idle{driving_};
+  if (paused_) {
+    paused_ = false;
+    window_ = Steady::now();
+    windowBytes_ = 0;
+    if (const CURLcode code = curl_easy_pause(easy_, CURLPAUSE_CONT); code != CURLE_OK) {
+      broken_ = Error{fmt::format("{}: {}", RedactURL(url_), curl_easy_strerror(code))};
+    }
+  }
   while (!done()) {
     if (broken_) return std::unexpected(*broken_);
     const Steady::time_point now = Steady::now();
@@ -393,10 +435,14 @@ Result<void> Transfer::driveUntil(Done done) {
     int running = 0;
     CURLMcode code = curl_multi_perform(multi_, &running);
     int queued = 0;
+    // The messages of other transfers on the thread come in here too.
     while (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-      if (message->msg == CURLMSG_DONE) {
-        done_ = true;
-        result_ = message->data.result;
+      if (message->msg != CURLMSG_DONE) continue;
+      Transfer* owner = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+      if (owner != nullptr) {
+        owner->done_ = true;
+        owner->result_ = message->data.result;
       }
     }
     if (code == CURLM_OK && !done() && !done_) {
@@ -458,21 +504,95 @@ Result<size_t> Transfer::Read(std::span<char> buffer) {
   return n;
 }
 
-size_t Transfer::OnPartRead(char* buffer, size_t size, size_t count, void* source) {
-  auto& part = *static_cast<PartSource*>(source);
-  const size_t n = std::min(size * count, part.data.size() - part.at);
-  std::memcpy(buffer, part.data.data() + part.at, n);
-  part.at += n;
+namespace {
+
+// A name or file name inside the quotes of Content-Disposition, escaped as
+// browsers and libcurl do.
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') {
+      out += "%22";
+    } else if (c == '\r') {
+      out += "%0D";
+    } else if (c == '\n') {
+      out += "%0A";
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+// The boundary comes from the kernel's random source; libcurl's own form
+// would seed OpenSSL's generator for it.
+Result<void> Transfer::setUpForm() {
+  unsigned char random[12];
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    return fail(
+        fmt::format("HTTP set-up: no random boundary for the form: {}", std::strerror(errno)));
+  }
+  std::string boundary = "------------------------";
+  for (const unsigned char byte : random) boundary += fmt::format("{:02x}", byte);
+  formType_ = "Content-Type: multipart/form-data; boundary=" + boundary;
+
+  // Every text first, so that the views into them stay put.
+  std::vector<std::string>& texts = form_.texts;
+  texts.reserve(request_.Form.size() + 1);
+  for (const FormPart& part : request_.Form) {
+    std::string head = "--" + boundary + "\r\nContent-Disposition: form-data; name=";
+    AppendQuoted(head, part.Name);
+    if (!part.FileName.empty()) {
+      head += "; filename=";
+      AppendQuoted(head, part.FileName);
+    }
+    head += "\r\n";
+    if (!part.ContentType.empty()) head += "Content-Type: " + part.ContentType + "\r\n";
+    head += "\r\n";
+    texts.push_back(std::move(head));
+  }
+  texts.push_back("--" + boundary + "--\r\n");
+  for (size_t i = 0; i < request_.Form.size(); ++i) {
+    form_.pieces.insert(form_.pieces.end(),
+                        {texts[i], request_.Form[i].Data, std::string_view("\r\n")});
+  }
+  form_.pieces.emplace_back(texts.back());
+  return {};
+}
+
+size_t Transfer::OnFormRead(char* buffer, size_t size, size_t count, void* body) {
+  auto& form = *static_cast<FormBody*>(body);
+  const size_t room = size * count;
+  size_t n = 0;
+  while (n < room && form.piece < form.pieces.size()) {
+    const std::string_view piece = form.pieces[form.piece];
+    const size_t take = std::min(room - n, piece.size() - form.at);
+    std::memcpy(buffer + n, piece.data() + form.at, take);
+    n += take;
+    form.at += take;
+    if (form.at == piece.size()) {
+      ++form.piece;
+      form.at = 0;
+    }
+  }
   return n;
 }
 
 // libcurl rewinds the form when it sends it again, after a redirect.
-int Transfer::OnPartSeek(void* source, curl_off_t offset, int origin) {
-  auto& part = *static_cast<PartSource*>(source);
-  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > part.data.size()) {
-    return CURL_SEEKFUNC_CANTSEEK;
+int Transfer::OnFormSeek(void* body, curl_off_t offset, int origin) {
+  auto& form = *static_cast<FormBody*>(body);
+  if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+  auto left = static_cast<size_t>(offset);
+  form.piece = 0;
+  form.at = 0;
+  while (form.piece < form.pieces.size() && left >= form.pieces[form.piece].size()) {
+    left -= form.pieces[form.piece].size();
+    ++form.piece;
   }
-  part.at = static_cast<size_t>(offset);
+  if (form.piece == form.pieces.size() && left > 0) return CURL_SEEKFUNC_CANTSEEK;
+  form.at = left;
   return CURL_SEEKFUNC_OK;
 }
 
@@ -484,6 +604,11 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* user) {
   if (bound != 0 && t.bodyBytes_ > bound) {
     t.tooLarge_ = true;
     return 0;  // ends the transfer with a write error
+  }
+  if (!t.driving_ && t.pending_.size() - t.offset_ >= kHeld) {
+    t.bodyBytes_ -= n;  // libcurl hands the same bytes again once resumed
+    t.paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
   }
   t.arrived(n, true);
   t.pending_.append(data, n);

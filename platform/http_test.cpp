@@ -60,6 +60,59 @@ TEST(HttpTest, KeepsTheFinalAnswerOfARedirectChain) {
   EXPECT_EQ(response->Body, "sent");
 }
 
+// The client's port as the server saw it, which tells connections apart.
+void AnswerWithThePeerPort(httplib::Server& server) {
+  server.Get("/peer", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(req.remote_port), "text/plain");
+  });
+}
+
+// The ports of count requests in a row to /peer.
+std::vector<std::string> PeerPorts(const std::string& base, int count) {
+  std::vector<std::string> ports;
+  for (int i = 0; i < count; ++i) {
+    const auto response = i % 2 == 0
+                              ? Send({.URL = base + "/peer"})
+                              : SendRetrying({.URL = base + "/peer"}, RetryPolicy{.Waits = {}});
+    EXPECT_TRUE(response) << response.error().message;
+    ports.push_back(response ? response->Body : "");
+  }
+  return ports;
+}
+
+TEST(HttpTest, ReusesTheConnectionAndKeepsAnswersOpenAtOnceApart) {
+  httplib::Server server;
+  AnswerWithThePeerPort(server);
+  // Larger than what a transfer holds while another is read.
+  const auto pattern = [](char first) {
+    std::string text(3 << 20, ' ');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(first + i % 23);
+    return text;
+  };
+  server.Get("/a", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(pattern('a'), "text/plain");
+  });
+  server.Get("/b", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(pattern('A'), "text/plain");
+  });
+  const testing_support::LoopbackServer running(server);
+
+  const auto ports = PeerPorts(running.url(), 4);
+  EXPECT_THAT(ports, ::testing::Each(ports.front()));
+
+  // Two answers whose bodies are on the way at once, the later one read first.
+  auto a = Open(HttpRequest{.URL = running.url() + "/a"});
+  ASSERT_TRUE(a) << a.error().message;
+  auto b = Open(HttpRequest{.URL = running.url() + "/b"});
+  ASSERT_TRUE(b) << b.error().message;
+  const auto b_body = ReadAll(*b->Body);
+  ASSERT_TRUE(b_body) << b_body.error().message;
+  const auto a_body = ReadAll(*a->Body);
+  ASSERT_TRUE(a_body) << a_body.error().message;
+  EXPECT_TRUE(*a_body == pattern('a'));
+  EXPECT_TRUE(*b_body == pattern('A'));
+}
+
 TEST(HttpTest, SendsTheMethodAndBodyAndRefusesLineBreaksInHeaders) {
   httplib::Server server;
   std::vector<std::string> seen;
@@ -105,6 +158,46 @@ TEST(HttpTest, SendsTheMethodAndBodyAndRefusesLineBreaksInHeaders) {
     ASSERT_EQ(seen.size(), 1u) << c.name;
     EXPECT_TRUE(seen[0] == c.seen) << c.name << ": " << seen[0].substr(0, 40);
   }
+}
+
+TEST(HttpTest, SendsAFormPartByPartAndAgainAfterARedirect) {
+  httplib::Server server;
+  server.Post("/old", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 307;
+    res.set_header("Location", "/new");
+  });
+  std::string seen;
+  server.Post("/new", [&](const httplib::Request& req, httplib::Response& res) {
+    seen = req.get_header_value("Content-Type");
+    for (const auto& [key, file] : req.files) {
+      seen += "|" + key + "=" + file.filename + "," + file.content_type + "," + file.content;
+    }
+    res.set_content("ok", "text/plain");
+  });
+  const testing_support::LoopbackServer running(server);
+
+  std::string document(200000, 'x');
+  document += "\r\n--not-the-boundary\r\n";
+  const HttpRequest request{
+      .Method = "POST",
+      .URL = running.url() + "/old",
+      .Form = {
+          {.Name = "files", .FileName = "index.html", .ContentType = "text/html", .Data = document},
+          {.Name = "paperWidth", .Data = "8.27in"},
+          {.Name = "empty", .Data = ""}}};
+  for (int i = 0; i < 2; ++i) {
+    const auto response = Send(request);
+    ASSERT_TRUE(response) << response.error().message;
+    EXPECT_EQ(response->Body, "ok");
+    EXPECT_THAT(seen, ::testing::StartsWith("multipart/form-data; boundary=-"));
+    EXPECT_THAT(seen, HasSubstr("|files=index.html,text/html," + document + "|"));
+    EXPECT_THAT(seen, HasSubstr("|paperWidth=,,8.27in"));
+    EXPECT_THAT(seen, HasSubstr("|empty=,,"));
+  }
+  const std::string first = seen;
+  ASSERT_TRUE(Send(request));
+  // A boundary of its own for each request.
+  EXPECT_NE(seen.substr(0, seen.find('|')), first.substr(0, first.find('|')));
 }
 
 TEST(HttpTest, TransportFailureShowsTheURLWithoutPassword) {
@@ -205,8 +298,15 @@ TEST(TlsTest, VerifiesAgainstTheRootsNamedByTheEnvironment) {
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("hello", "text/plain");
   });
+  AnswerWithThePeerPort(server);
   const testing_support::LoopbackServer running(server);
   const std::string port = std::to_string(running.port());
+  {
+    // One connection, one handshake, for requests in a row.
+    const ScopedEnv file("SSL_CERT_FILE", roots.cert_file());
+    const auto ports = PeerPorts(running.url("https"), 3);
+    EXPECT_THAT(ports, ::testing::Each(ports.front()));
+  }
 
   struct Case {
     const char* name;
@@ -222,6 +322,7 @@ TEST(TlsTest, VerifiesAgainstTheRootsNamedByTheEnvironment) {
       {"system roots", "/etc/ssl/certs/ca-certificates.crt", std::nullopt, "127.0.0.1", false},
       {"wrong host name", roots.cert_file(), std::nullopt, "localhost", false},
   };
+  // Each case after a trusted one: a connection made under other roots is not taken again.
   for (const auto& c : cases) {
     const ScopedEnv file("SSL_CERT_FILE", c.file);
     const ScopedEnv dir("SSL_CERT_DIR", c.dir);

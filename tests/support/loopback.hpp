@@ -16,6 +16,9 @@ namespace testing_support {
 class LoopbackServer {
  public:
   explicit LoopbackServer(httplib::Server& server, int port = 0) : server_(server) {
+    // Clients keep their connections for later requests; an idle one is let
+    // go after a second, so that stopping the server waits no longer for it.
+    server_.set_keep_alive_timeout(1);
     port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1")
                       : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
     if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
