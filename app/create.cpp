@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <filesystem>
-
 #include "app/console.hpp"
 #include "app/delivery.hpp"
 #include "app/preview.hpp"
@@ -12,6 +10,7 @@
 #include "invoice/window.hpp"
 #include "platform/atomicfile.hpp"
 #include "platform/fatal.hpp"
+#include "platform/file.hpp"
 #include "platform/quote.hpp"
 #include "platform/reader.hpp"
 #include "qrbill/rules.hpp"
@@ -50,12 +49,6 @@ OrExit<invoice::Window> ChooseWindow(const CreateFlags& flags, const platform::T
     return std::unexpected(ExitStatus{2});
   }
   return *window;
-}
-
-// Whether both names lead to one existing file.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error);
 }
 
 ExitStatus GenerationFailed(const platform::Error& error) {
@@ -177,7 +170,7 @@ ExitStatus DeliverPdf(const Job& job, Delivery& delivery) {
 // Refuses, before anything is fetched, an HTML file that cannot be written
 // or would replace the request.
 OrExit<void> CheckDocument(const std::string& path, const std::string& requestFile) {
-  if (SameFile(path, requestFile)) {
+  if (platform::SameFile(path, requestFile)) {
     return std::unexpected(
         Fatal(fmt::format("the HTML file {} is the request file: give -html another name", path)));
   }

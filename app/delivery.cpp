@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -72,14 +71,6 @@ ExitStatus WriteStandardOutput(platform::Reader& pdf) {
   return ExitStatus{0};
 }
 
-// Whether both names lead to one existing file.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {};
-  struct stat sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
 Delivery Delivery::Choose(bool email, const std::string& output) {
@@ -99,7 +90,7 @@ OrExit<void> CheckDelivery(Delivery& delivery, const std::string& requestFile) {
       return {};
     case Delivery::Channel::File:
       // Truncating the output file would lose the request.
-      if (SameFile(delivery.path, requestFile)) {
+      if (platform::SameFile(delivery.path, requestFile)) {
         return std::unexpected(Fatal(fmt::format(
             "the output file {} is the request file: give -o another name", delivery.path)));
       }

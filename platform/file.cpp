@@ -1,6 +1,7 @@
 #include "platform/file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -72,6 +73,13 @@ Result<void> File::Close() {
   if (!owned_ || fd < 0) return {};
   if (::close(fd) != 0) return SystemError("close", path_, errno);
   return {};
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 Result<std::optional<std::string>> ReadFileIfExists(const std::string& path) {

@@ -51,6 +51,9 @@ class File {
   bool owned_ = true;
 };
 
+// Whether both names lead to one existing file (links followed).
+bool SameFile(const std::string& a, const std::string& b);
+
 // The whole content of the file at path, or nothing when it does not exist;
 // fails with "open PATH: reason" or "read PATH: reason".
 Result<std::optional<std::string>> ReadFileIfExists(const std::string& path);
