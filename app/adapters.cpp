@@ -17,8 +17,10 @@ invoice::Issue FromTracker(tracker::Issue issue) {
           .Duration = platform::Duration{0}};
 }
 
-platform::Result<std::vector<invoice::Issue>> TrackerAdapter::ClosedIssues(
-    const invoice::Repo& repo, const platform::Time& since, const platform::Time& before) {
+platform::Result<void> TrackerAdapter::ClosedIssues(const invoice::Repo& repo,
+                                                    const platform::Time& since,
+                                                    const platform::Time& before,
+                                                    const Page& onPage) {
   const std::string name = repo.Owner + "/" + repo.Name;
   Progress(name + ": listing issues…");
   auto listed = HB_TRY(client_.ListRepoIssues(
@@ -35,16 +37,17 @@ platform::Result<std::vector<invoice::Issue>> TrackerAdapter::ClosedIssues(
   for (auto& issue : listed) {
     if (issue) issues.push_back(FromTracker(std::move(*issue)));
   }
-  return issues;
+  return onPage(std::move(issues));
 }
 
-platform::Result<std::unique_ptr<platform::Reader>> ConverterAdapter::HtmlToPdf(std::string html) {
-  Progress(fmt::format("converting {} at {}…", SizeText(html.size()), where_));
-  if (service_ != nullptr) return service_->HtmlToPdf(std::move(html));
-  return browser_->HtmlToPdf(html);
+platform::Result<std::unique_ptr<platform::Reader>> ConverterAdapter::HtmlToPdf(
+    invoice::Document document) {
+  Progress(fmt::format("converting {} at {}…", SizeText(document.size()), where_));
+  if (service_ != nullptr) return service_->HtmlToPdf(std::move(document).Pieces());
+  return browser_->HtmlToPdf(std::move(document).Pieces());
 }
 
-platform::Result<std::unique_ptr<platform::Reader>> NoConverter::HtmlToPdf(std::string) {
+platform::Result<std::unique_ptr<platform::Reader>> NoConverter::HtmlToPdf(invoice::Document) {
   return platform::fail("this run converts nothing");
 }
 

@@ -14,14 +14,13 @@ namespace app {
 invoice::Issue FromTracker(tracker::Issue issue);
 
 // The tracker client as the invoice service lists issues through it: the
-// present entries of the complete listing, as billable issues, with the
-// count so far on the status line. The client must outlive the adapter.
+// present entries of each page, as billable issues, with the count so far on
+// the status line. The client must outlive the adapter.
 class TrackerAdapter final : public invoice::Tracker {
  public:
   explicit TrackerAdapter(const tracker::Client& client) : client_(client) {}
-  platform::Result<std::vector<invoice::Issue>> ClosedIssues(const invoice::Repo& repo,
-                                                             const platform::Time& since,
-                                                             const platform::Time& before) override;
+  platform::Result<void> ClosedIssues(const invoice::Repo& repo, const platform::Time& since,
+                                      const platform::Time& before, const Page& onPage) override;
 
  private:
   const tracker::Client& client_;
@@ -36,7 +35,8 @@ class ConverterAdapter final : public invoice::Converter {
       : service_(&service), where_(std::move(where)) {}
   explicit ConverterAdapter(const convert::Chromium& browser, std::string where = {})
       : browser_(&browser), where_(std::move(where)) {}
-  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) override;
+  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(
+      invoice::Document document) override;
 
  private:
   const convert::Service* service_ = nullptr;
@@ -47,7 +47,8 @@ class ConverterAdapter final : public invoice::Converter {
 // The converter of a run that converts nothing: every conversion fails.
 class NoConverter final : public invoice::Converter {
  public:
-  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) override;
+  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(
+      invoice::Document document) override;
 };
 
 // A size in bytes as the status line shows it: "980 bytes", "3.3 MB".

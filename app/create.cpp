@@ -136,14 +136,17 @@ ExitStatus Preview(const Job& job) {
 
 // -html: the document into its file.
 ExitStatus WriteDocument(const Job& job) {
-  const auto report = job.report();
-  if (!report) return GenerationFailed(report.error());
+  const invoice::Request& request = job.request;
+  auto rendered =
+      job.services.Invoice->Render(request.Creditor, job.debtor(), request.DurationThreshold,
+                                   request.HourlyRate, job.repos, job.window, request.Terms);
+  if (!rendered) return GenerationFailed(rendered.error());
+  const invoice::Report* const report = &rendered->Report;
   if (report->TotalDuration() <= platform::Duration::zero()) return NothingToBill();
-  const auto html = invoice::ToHTML(*report);
-  if (!html) return GenerationFailed(html.error());
+  const std::vector<std::string> pieces = std::move(rendered->Document).Pieces();
   const std::string& path = job.flags.HTML;
   Progress("writing " + path + "…");
-  if (auto written = platform::WriteFileAtomically(path, *html); !written) {
+  if (auto written = platform::WriteFileAtomically(path, pieces); !written) {
     Log().Error("Error while writing the HTML document: " + written.error().message);
     return ExitStatus{1};
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -97,9 +98,9 @@ std::string FileURL(std::string_view path) {
   return url;
 }
 
-platform::Result<void> WritePrivate(const std::string& path, std::string_view text) {
+platform::Result<void> WritePrivate(const std::string& path, std::span<const std::string> pieces) {
   auto file = HB_TRY(platform::File::Open(path, O_WRONLY | O_CREAT | O_EXCL, 0600));
-  HB_TRY(file.Write(text));
+  for (const std::string& piece : pieces) HB_TRY(file.Write(piece));
   return file.Close();
 }
 
@@ -144,13 +145,20 @@ std::optional<Chromium> Chromium::Find(const std::string& path, platform::Durati
 
 platform::Result<std::unique_ptr<platform::Reader>> Chromium::HtmlToPdf(
     const std::string& html) const {
-  if (html.empty()) return platform::fail("index.html: empty content passed");
+  return HtmlToPdf(std::span<const std::string>(&html, 1));
+}
+
+platform::Result<std::unique_ptr<platform::Reader>> Chromium::HtmlToPdf(
+    std::span<const std::string> pieces) const {
+  if (std::ranges::all_of(pieces, &std::string::empty)) {
+    return platform::fail("index.html: empty content passed");
+  }
   // Declared first, so that a stop signal takes effect after the folder is gone.
   const platform::SignalHold hold;
   const TempFolder folder = HB_TRY(TempFolder::Make());
   const std::string document = folder / "index.html";
   const std::string pdf = folder / "index.pdf";
-  HB_TRY(WritePrivate(document, html));
+  HB_TRY(WritePrivate(document, pieces));
 
   platform::Command command{
       .Argv = {program_}, .Environment = Environment(folder), .Deadline = deadline_};

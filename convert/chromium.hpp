@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/error.hpp"
@@ -34,6 +35,9 @@ class Chromium {
   // temporary folder is gone). Errors name the program and carry the last
   // lines of its standard error: "/usr/bin/chromium: exit status 1: <lines>".
   platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(const std::string& html) const;
+  // The same for the document in pieces, written one after the other.
+  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(
+      std::span<const std::string> pieces) const;
 
   const std::string& Program() const { return program_; }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "convert/pdfcheck.hpp"
@@ -34,7 +35,16 @@ platform::Result<Service> New(std::string hostname, Requests requests) {
 }
 
 platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(std::string html) const {
-  if (html.empty()) return platform::fail("index.html: empty content passed");
+  std::vector<std::string> pieces;
+  pieces.push_back(std::move(html));
+  return HtmlToPdf(std::move(pieces));
+}
+
+platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(
+    std::vector<std::string> pieces) const {
+  if (std::ranges::all_of(pieces, &std::string::empty)) {
+    return platform::fail("index.html: empty content passed");
+  }
   platform::HttpRequest request{.Method = "POST", .URL = hostname_ + std::string(kRoute)};
   if (auto parsed = platform::CheckURL(request.URL); !parsed) {
     return platform::wrap("creating request", parsed.error());
@@ -52,7 +62,7 @@ platform::Result<std::unique_ptr<platform::Reader>> Service::HtmlToPdf(std::stri
       {.Name = "emulatedMediaType", .Data = "print"},
   };
   // The document goes in afterwards, as the elements of a braced list are copied.
-  request.Form.front().Data = std::move(html);
+  request.Form.front().Pieces = std::move(pieces);
   request.Limits = requests_.Limits;
   auto answer = platform::SendRetrying(request, requests_.Retry);
   if (!answer) return platform::wrap("request sending failed", answer.error());

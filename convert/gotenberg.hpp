@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/error.hpp"
 #include "platform/http.hpp"
@@ -24,6 +25,9 @@ class Service {
   // once its status is 200. An answer that is not a whole PDF is refused,
   // naming the server, the answer's Content-Type and its first bytes.
   platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) const;
+  // The same for the document in pieces, sent one after the other.
+  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(
+      std::vector<std::string> pieces) const;
 
  private:
   friend platform::Result<Service> New(std::string hostname, Requests requests);

@@ -92,4 +92,26 @@ platform::Result<std::string> ToHTML(const Report& report) {
   return platform::RenderHTML("report", htmlTemplate, data, sizeHint);
 }
 
+size_t Document::size() const {
+  size_t n = Head.size() + Tail.size();
+  for (const std::string& section : Sections) n += section.size();
+  return n;
+}
+
+std::vector<std::string> Document::Pieces() && {
+  std::vector<std::string> pieces;
+  pieces.reserve(Sections.size() + 2);
+  pieces.push_back(std::move(Head));
+  for (std::string& section : Sections) pieces.push_back(std::move(section));
+  pieces.push_back(std::move(Tail));
+  return pieces;
+}
+
+// Stand-in until the details are rendered apart: the whole document in Head.
+void AppendSection(std::string&, const Issue&, const Labels&) {}
+
+platform::Result<Document> ToDocument(const Report& report, std::vector<std::string>) {
+  return Document{.Head = HB_TRY(ToHTML(report)), .Sections = {}, .Tail = {}};
+}
+
 }  // namespace invoice

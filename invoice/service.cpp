@@ -13,25 +13,56 @@ platform::Result<Report> Service::MakeReport(qrbill::Party creditor, const qrbil
                                              platform::Duration minimum, double rate,
                                              std::span<const Repo> repos, const Window& window,
                                              const Terms& terms) const {
+  return collect(std::move(creditor), debtor, minimum, rate, repos, window, terms, nullptr);
+}
+
+platform::Result<Report> Service::collect(qrbill::Party creditor, const qrbill::Party* debtor,
+                                          platform::Duration minimum, double rate,
+                                          std::span<const Repo> repos, const Window& window,
+                                          const Terms& terms,
+                                          std::vector<std::string>* sections) const {
   HB_TRY(CheckTerms(terms));
-  std::vector<Issue> listed;
+  const Labels& labels = LabelsOf(terms.Language.value_or(Language::German));
+  std::vector<Issue> billed;
   // The tracker selects by the last change, which comes at or after the
   // closing: the window's end is not sent, as an issue closed within the
   // window may have changed since.
   const platform::Time before = clock_();
   for (const Repo& repo : repos) {
-    auto issues = tracker_->ClosedIssues(repo, window.Since, before);
-    if (!issues) return platform::wrap(repo.Owner + "/" + repo.Name, issues.error());
-    for (Issue& issue : *issues) issue.Owner = repo.Owner;
-    listed.insert(listed.end(), std::make_move_iterator(issues->begin()),
-                  std::make_move_iterator(issues->end()));
+    const auto onPage = [&](std::vector<Issue>&& page) -> platform::Result<void> {
+      for (Issue& issue : page) issue.Owner = repo.Owner;
+      // What is billed does not depend on how the tracker reads since and before.
+      auto closed = filter(std::move(page), [&window](const Issue& issue) {
+        return issue.Closed && window.Contains(*issue.Closed);
+      });
+      std::string run;
+      for (Issue& issue : Billable(std::move(closed), minimum)) {
+        if (sections != nullptr) {
+          AppendSection(run, issue, labels);
+          issue.Body = std::string();
+        }
+        billed.push_back(std::move(issue));
+      }
+      if (!run.empty()) sections->push_back(std::move(run));
+      return {};
+    };
+    if (auto listed = tracker_->ClosedIssues(repo, window.Since, before, onPage); !listed) {
+      return platform::wrap(repo.Owner + "/" + repo.Name, listed.error());
+    }
   }
-  // What is billed does not depend on how the tracker reads since and before.
-  auto closed = filter(std::move(listed), [&window](const Issue& issue) {
-    return issue.Closed && window.Contains(*issue.Closed);
-  });
-  return NewReport(Billable(std::move(closed), minimum), std::move(creditor), debtor, rate,
+  return NewReport(std::move(billed), std::move(creditor), debtor, rate,
                    ServicePeriod(window, before), terms, clock_);
+}
+
+platform::Result<Rendered> Service::Render(qrbill::Party creditor, const qrbill::Party* debtor,
+                                           platform::Duration minimum, double rate,
+                                           std::span<const Repo> repos, const Window& window,
+                                           const Terms& terms) const {
+  std::vector<std::string> sections;
+  Report report =
+      HB_TRY(collect(std::move(creditor), debtor, minimum, rate, repos, window, terms, &sections));
+  Document document = HB_TRY(ToDocument(report, std::move(sections)));
+  return Rendered{.Document = std::move(document), .Report = std::move(report)};
 }
 
 platform::Result<Generated> Service::Generate(qrbill::Party creditor, const qrbill::Party* debtor,
@@ -45,11 +76,10 @@ platform::Result<Generated> Service::Generate(qrbill::Party creditor, const qrbi
                                               platform::Duration minimum, double rate,
                                               std::span<const Repo> repos, const Window& window,
                                               const Terms& terms) const {
-  Generated out{.Document = nullptr,
-                .Report = HB_TRY(
-                    MakeReport(std::move(creditor), debtor, minimum, rate, repos, window, terms))};
-  out.Document = HB_TRY(converter_->HtmlToPdf(HB_TRY(ToHTML(out.Report))));
-  return out;
+  Rendered rendered =
+      HB_TRY(Render(std::move(creditor), debtor, minimum, rate, repos, window, terms));
+  return Generated{.Document = HB_TRY(converter_->HtmlToPdf(std::move(rendered.Document))),
+                   .Report = std::move(rendered.Report)};
 }
 
 }  // namespace invoice

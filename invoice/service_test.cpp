@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <string>
@@ -61,12 +62,19 @@ struct Call {
 
 class FakeTracker final : public Tracker {
  public:
-  Listing ClosedIssues(const Repo& repo, const platform::Time& since,
-                       const platform::Time& before) override {
+  // The listing in pages of two issues.
+  platform::Result<void> ClosedIssues(const Repo& repo, const platform::Time& since,
+                                      const platform::Time& before, const Page& onPage) override {
     calls.push_back({repo, since, before});
     const auto it = answers.find(repo.Owner + "/" + repo.Name);
     if (it == answers.end()) return platform::fail("The target couldn't be found.");
-    return it->second;
+    if (!it->second) return std::unexpected(it->second.error());
+    const std::vector<Issue>& listed = *it->second;
+    for (size_t first = 0; first < listed.size(); first += 2) {
+      const auto end = listed.begin() + static_cast<ptrdiff_t>(std::min(first + 2, listed.size()));
+      HB_TRY(onPage(std::vector<Issue>(listed.begin() + static_cast<ptrdiff_t>(first), end)));
+    }
+    return {};
   }
 
   std::map<std::string, Listing> answers;  // "owner/repo"
@@ -75,7 +83,9 @@ class FakeTracker final : public Tracker {
 
 class FakeConverter final : public Converter {
  public:
-  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(std::string html) override {
+  platform::Result<std::unique_ptr<platform::Reader>> HtmlToPdf(Document document) override {
+    std::string html;
+    for (const std::string& piece : std::move(document).Pieces()) html += piece;
     documents.push_back(std::move(html));
     if (failure) return platform::fail(*failure);
     return std::make_unique<platform::StringReader>("%PDF-1.7 converted");

@@ -171,4 +171,10 @@ Result<void> WriteFileAtomically(const std::string& path, std::string_view data)
   return file.Commit();
 }
 
+Result<void> WriteFileAtomically(const std::string& path, std::span<const std::string> pieces) {
+  AtomicFile file = HB_TRY(AtomicFile::Create(path));
+  for (const std::string& piece : pieces) HB_TRY(file.Write(piece));
+  return file.Commit();
+}
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,5 +55,7 @@ class AtomicFile {
 
 // Writes data into the file at path with an AtomicFile.
 Result<void> WriteFileAtomically(const std::string& path, std::string_view data);
+// The same for data in pieces, written one after the other.
+Result<void> WriteFileAtomically(const std::string& path, std::span<const std::string> pieces);
 
 }  // namespace platform

@@ -555,8 +555,10 @@ Result<void> Transfer::setUpForm() {
   }
   texts.push_back("--" + boundary + "--\r\n");
   for (size_t i = 0; i < request_.Form.size(); ++i) {
-    form_.pieces.insert(form_.pieces.end(),
-                        {texts[i], request_.Form[i].Data, std::string_view("\r\n")});
+    const FormPart& part = request_.Form[i];
+    form_.pieces.insert(form_.pieces.end(), {texts[i], part.Data});
+    form_.pieces.insert(form_.pieces.end(), part.Pieces.begin(), part.Pieces.end());
+    form_.pieces.emplace_back("\r\n");
   }
   form_.pieces.emplace_back(texts.back());
   return {};

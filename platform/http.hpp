@@ -20,6 +20,7 @@ struct FormPart {
   std::string FileName{};
   std::string ContentType{};
   std::string Data{};
+  std::vector<std::string> Pieces{};  // sent after Data, one after the other, without a copy
 };
 
 // A time limit and the setting that sets it, which messages name.
