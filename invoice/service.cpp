@@ -1,7 +1,9 @@
+#include <deque>
 #include <iterator>
 
 #include "invoice/document.hpp"
 #include "invoice/window.hpp"
+#include "platform/workers.hpp"
 
 namespace invoice {
 
@@ -24,6 +26,10 @@ platform::Result<Report> Service::collect(qrbill::Party creditor, const qrbill::
   HB_TRY(CheckTerms(terms));
   const Labels& labels = LabelsOf(terms.Language.value_or(Language::German));
   std::vector<Issue> billed;
+  // Each page's sections are rendered on the workers while later pages are
+  // fetched, a run in a place of its own, so that their order is the pages'.
+  std::deque<std::string> runs;
+  platform::Workers workers(sections == nullptr ? 0 : platform::HelperThreads(3), 4);
   // The tracker selects by the last change, which comes at or after the
   // closing: the window's end is not sent, as an issue closed within the
   // window may have changed since.
@@ -35,19 +41,32 @@ platform::Result<Report> Service::collect(qrbill::Party creditor, const qrbill::
       auto closed = filter(std::move(page), [&window](const Issue& issue) {
         return issue.Closed && window.Contains(*issue.Closed);
       });
-      std::string run;
-      for (Issue& issue : Billable(std::move(closed), minimum)) {
-        if (sections != nullptr) {
-          AppendSection(run, issue, labels);
-          issue.Body = std::string();
-        }
-        billed.push_back(std::move(issue));
+      std::vector<Issue> billable = Billable(std::move(closed), minimum);
+      if (sections == nullptr) {
+        billed.insert(billed.end(), std::make_move_iterator(billable.begin()),
+                      std::make_move_iterator(billable.end()));
+        return {};
       }
-      if (!run.empty()) sections->push_back(std::move(run));
+      // The report keeps the issues without their descriptions.
+      for (Issue& issue : billable) {
+        std::string body = std::move(issue.Body);
+        billed.push_back(issue);
+        issue.Body = std::move(body);
+      }
+      std::string& run = runs.emplace_back();
+      workers.Run([&run, &labels, issues = std::move(billable)] {
+        for (const Issue& issue : issues) AppendSection(run, issue, labels);
+      });
       return {};
     };
     if (auto listed = tracker_->ClosedIssues(repo, window.Since, before, onPage); !listed) {
       return platform::wrap(repo.Owner + "/" + repo.Name, listed.error());
+    }
+  }
+  workers.Wait();
+  if (sections != nullptr) {
+    for (std::string& run : runs) {
+      if (!run.empty()) sections->push_back(std::move(run));
     }
   }
   return NewReport(std::move(billed), std::move(creditor), debtor, rate,
