@@ -7,6 +7,10 @@
 //   render_corpus --show <n>    input n and its renderings in full
 //   render_corpus -             standard input and its renderings in full
 //   render_corpus --documents   the documents in full, one after the other
+//   render_corpus --fixture <n> <from> <to>
+//                               the corpus's inputs as billable issues, closed from to
+//                               hours ago (default 1 to 24), a fixture of the stand-in tracker
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +27,7 @@
 #include "description/mdrender.hpp"
 #include "description/sanitize.hpp"
 #include "invoice/document.hpp"
+#include "platform/jsonwrite.hpp"
 
 namespace {
 
@@ -302,10 +307,36 @@ std::string DocumentOf(const std::vector<std::string>& bodies) {
   return html ? *html : "error: " + html.error().message;
 }
 
+// {"acme/website": [...], "acme/api": [...]}: the inputs as closed issues,
+// each with a duration, closed from to hours ago.
+std::string Fixture(const std::vector<std::string>& inputs, size_t from, size_t to) {
+  std::string out = "{";
+  for (const int repo : {0, 1}) {
+    out += repo == 0 ? "\"acme/website\": [" : "], \"acme/api\": [";
+    for (size_t i = static_cast<size_t>(repo); i < inputs.size(); i += 2) {
+      if (i > 1) out += ",";
+      out += fmt::format("\n{{\"number\": {}, \"hours_ago\": {}, \"title\": ", i + 1,
+                         from + i % std::max<size_t>(to - std::min(from, to), 1));
+      platform::AppendJSONString(out, "Issue <" + std::to_string(i) + "> & more");
+      out += ", \"body\": ";
+      platform::AppendJSONString(
+          out, fmt::format("```info\nduration: {}min\n```\n{}", 15 + i % 200, inputs[i]));
+      out += "}";
+    }
+  }
+  return out + "]}\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string_view first = argc > 1 ? argv[1] : "";
+  if (first == "--fixture") {
+    std::cout << Fixture(Corpus(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000),
+                         argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1,
+                         argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 24);
+    return 0;
+  }
   bool show = first == "--show";
   const bool documents = first == "--documents";
   size_t count = 3000;
