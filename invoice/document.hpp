@@ -1,15 +1,39 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "invoice/issue.hpp"
+#include "invoice/labels.hpp"
 #include "invoice/report.hpp"
 #include "platform/error.hpp"
 
 namespace invoice {
 
-// Renders the complete invoice document of the report in its language. Fails
-// only when the QR bill cannot be made; then the text is empty and the error
-// says why.
+// Appends the issue's section of the details to out: its title, closing time
+// and description (description::ToHTML of its clean body, headings from h4),
+// an <article> of whole lines. The sections of a report's issues in their
+// order are the middle of its document.
+void AppendSection(std::string& out, const Issue& issue, const Labels& labels);
+
+// An invoice document in three pieces, Head + Sections + Tail: the sections of
+// the issues between what the report renders before and after them.
+struct Document {
+  std::string Head;
+  std::string Sections;
+  std::string Tail;
+
+  size_t size() const { return Head.size() + Sections.size() + Tail.size(); }
+};
+
+// The document of the report in its language around the given sections, the
+// AppendSection output of report.Issues in order, which it takes over. Fails
+// only when the QR bill cannot be made, and the error says why.
+platform::Result<Document> ToDocument(const Report& report, std::string sections);
+
+// Renders the complete invoice document of the report in its language, the
+// pieces of ToDocument joined. Fails only when the QR bill cannot be made;
+// then the text is empty and the error says why.
 platform::Result<std::string> ToHTML(const Report& report);
 
 }  // namespace invoice

@@ -268,7 +268,7 @@ Rendering Render(std::string_view input) {
 
 // A document of the given descriptions, made at a fixed moment with a fixed
 // QR reference.
-std::string Document(const std::vector<std::string>& bodies) {
+std::string DocumentOf(const std::vector<std::string>& bodies) {
   qrbill::Party creditor;
   creditor.Name = "Muster Software GmbH";
   creditor.Address = {"Bahnhofstrasse", "12", "8001", "Zürich", "CH"};
@@ -343,7 +343,7 @@ int main(int argc, char** argv) {
   for (size_t size : {1, 10, 50, 1, 10, 50}) {
     std::vector<std::string> bodies;
     for (size_t i = 0; i < size; ++i) bodies.push_back(inputs[next++ % inputs.size()]);
-    const std::string document = Document(bodies);
+    const std::string document = DocumentOf(bodies);
     if (documents) {
       std::printf("=== document %zu\n%s\n", size, document.c_str());
       continue;
