@@ -432,15 +432,18 @@ platform::Result<Document> ToDocument(const Report& report, std::string sections
 }
 
 platform::Result<std::string> ToHTML(const Report& report) {
-  std::string sections;
-  for (const Issue& issue : report.Issues) AppendSection(sections, issue, report.Labels());
-  auto document = HB_TRY(ToDocument(report, std::move(sections)));
-  // The head goes in front of the sections where they are: their buffer has
-  // room to spare more often than not.
-  const size_t size = document.size();
-  std::string html = std::move(document.Sections);
-  html.reserve(size);
-  html.insert(0, document.Head);
+  auto document = HB_TRY(ToDocument(report, {}));
+  // The sections go in place one after the other, into room for about what
+  // they take: growing the buffer would copy it and touch fresh pages each
+  // time, and pages reserved but never written cost nothing.
+  size_t room = document.Head.size() + document.Tail.size();
+  for (const Issue& issue : report.Issues) {
+    room += issue.Body.size() + issue.Body.size() / 2 + issue.Title.size() + 256;
+  }
+  std::string html;
+  html.reserve(room);
+  html += document.Head;
+  for (const Issue& issue : report.Issues) AppendSection(html, issue, report.Labels());
   html += document.Tail;
   return html;
 }
