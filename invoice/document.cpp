@@ -421,6 +421,10 @@ platform::Result<Document> ToDocument(const Report& report, std::string sections
 
   size_t at = std::string::npos;
   std::string page;
+  // Room for about the head and the tail, a row of the table for each issue.
+  size_t room = htmlTemplate.size() + style.size() + report.Bill.CSS().size() + bill->size();
+  for (const Issue& issue : report.Issues) room += issue.Title.size() + 128;
+  page.reserve(room);
   Compiled().Document.Render(ReportRecord(report, labels, *std::move(bill), at), page);
   if (at > page.size()) platform::Abort("template report: no place for the sections");
   Document document;
