@@ -296,5 +296,42 @@ TEST_F(Document, AFailingQRBillFailsTheDocument) {
   EXPECT_THAT(html.error().message, HasSubstr("longer than 70 characters (3000)"));
 }
 
+// The pieces joined are the whole document, with and without issues; the
+// sections are the issues' articles in their order.
+TEST_F(Document, PiecesJoinedAreTheDocument) {
+  for (const int64_t count : {0, 1, 3}) {
+    std::vector<invoice::Issue> issues;
+    for (int64_t n = 1; n <= count; ++n) {
+      issues.push_back(Billed(n, fmt::format("Issue & {}", n), 20min, "# Setup\n\n*a*"));
+    }
+    const auto r = NewReport(std::move(issues), creditor, &debtor, 100, {}, terms);
+    ASSERT_TRUE(r) << r.error().message;
+    const auto whole = ToHTML(*r);
+    ASSERT_TRUE(whole) << whole.error().message;
+    std::string sections;
+    for (const auto& issue : r->Issues) AppendSection(sections, issue, r->Labels());
+    auto document = ToDocument(*r, {sections});
+    ASSERT_TRUE(document) << document.error().message;
+    EXPECT_EQ(document->size(), whole->size());
+    EXPECT_EQ(document->Sections, std::vector<std::string>{sections});
+    EXPECT_TRUE(document->Head.ends_with("Details zu den Features</h2>\n")) << count;
+    EXPECT_TRUE(document->Tail.starts_with(count > 0 ? "</section>" : "\n</section>")) << count;
+    std::string joined;
+    for (const std::string& piece : std::move(*document).Pieces()) joined += piece;
+    EXPECT_EQ(joined, *whole) << count;
+    size_t at = 0;
+    for (int64_t n = 1; n <= count; ++n) {
+      const std::string article = fmt::format(
+          "<article>\n<div class=\"issue-title\">\n<h3><span style=\"font-family: "
+          "monospace\">WEB-{0}</span>: Issue &amp; {0}</h3>\n<p>Fertiggestellt: 27.02.2025 "
+          "16:45</p>\n</div>\n",
+          n);
+      EXPECT_EQ(sections.find(article), at) << n;
+      at = sections.find("</article>\n", at) + std::string_view("</article>\n").size();
+    }
+    EXPECT_EQ(at, sections.size());
+  }
+}
+
 }  // namespace
 }  // namespace invoice

@@ -152,26 +152,4 @@ platform::Result<Language> LanguageOf(std::string_view code) {
   return platform::fail(fmt::format("not one of de, fr, it or en: {}", platform::Quote(code)));
 }
 
-platform::TemplateData LabelData(const Labels& labels) {
-  platform::TemplateData d;
-  d.set("Language", std::string(labels.Language));
-  d.set("TitleOf", std::string(labels.TitleOf));
-  d.set("Invoice", std::string(labels.Invoice));
-  d.set("Date", std::string(labels.Date));
-  d.set("Period", std::string(labels.Period));
-  d.set("Rate", std::string(labels.Rate));
-  d.set("BillTo", std::string(labels.BillTo));
-  d.set("Issue", std::string(labels.Issue));
-  d.set("Title", std::string(labels.Title));
-  d.set("Effort", std::string(labels.Effort));
-  d.set("Price", std::string(labels.Price));
-  d.set("Total", std::string(labels.Total));
-  d.set("NetTotal", std::string(labels.NetTotal));
-  d.set("GrossTotal", std::string(labels.GrossTotal));
-  d.set("Terms", std::string(labels.Terms));
-  d.set("Details", std::string(labels.Details));
-  d.set("Closed", std::string(labels.Closed));
-  return d;
-}
-
 }  // namespace invoice

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "platform/error.hpp"
-#include "platform/htmltemplate.hpp"
 #include "qrbill/labels.hpp"
 
 namespace invoice {
@@ -56,8 +55,5 @@ const Labels& LabelsOf(Language language);
 // The language of a code: "de", "fr", "it" or "en". Fails with "not one of
 // de, fr, it or en: \"es\"".
 platform::Result<Language> LanguageOf(std::string_view code);
-
-// The labels as the document's template reads them: {{Labels.Total}}.
-platform::TemplateData LabelData(const Labels& labels);
 
 }  // namespace invoice

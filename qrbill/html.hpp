@@ -2,14 +2,7 @@
 
 #include <string_view>
 
-#include "platform/htmltemplate.hpp"
-#include "qrbill/party.hpp"
-
 namespace qrbill {
-
-// A party's fields under the names that the payment part's and the document's
-// templates use: Name, Street, Number, ZIPCode, Place and Contact.
-platform::TemplateData PartyData(const qrbill::Party& party);
 
 // The built-in texts of the payment part, embedded at build time from the
 // files of the same names beside this header.

@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "platform/htmltemplate.hpp"
-
 namespace qrbill {
 
 // The texts of the receipt and the payment part in one language, as the
@@ -31,8 +29,5 @@ extern const Labels kGerman;
 extern const Labels kFrench;
 extern const Labels kItalian;
 extern const Labels kEnglish;
-
-// The labels as the payment part's template reads them: {{Labels.Receipt}}.
-platform::TemplateData LabelData(const Labels& labels);
 
 }  // namespace qrbill
