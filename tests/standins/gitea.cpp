@@ -31,6 +31,11 @@ int Number(const std::string& text, int fallback) {
 Gitea::Gitea(std::string token, int port) : token_(std::move(token)) {
   // As Go servers do; without it small answers wait for the delayed ACK.
   server_.set_tcp_nodelay(true);
+  // Go's server keeps a connection for any number of requests, httplib for 5,
+  // and serves each connection on a goroutine: a thread each here, for the
+  // pages a client fetches side by side and the connections it keeps.
+  server_.set_keep_alive_max_count(1 << 20);
+  server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     // Gitea answers uncompressed unless ENABLE_GZIP is set; httplib would
     // compress, with brotli at its slowest setting.
