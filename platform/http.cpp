@@ -829,6 +829,9 @@ struct HttpBatch::State {
     std::optional<Result<HttpResponse>> outcome{};
   };
 
+  // The requests started and not taken span at most this many times inFlight.
+  static constexpr size_t kWindow = 2;
+
   std::function<HttpRequest(size_t)> make;
   size_t count;
   RetryPolicy policy;
@@ -979,7 +982,7 @@ HttpBatch::~HttpBatch() = default;
 Result<std::optional<HttpResponse>> HttpBatch::Next() {
   State& s = *state_;
   if (s.failed) return std::unexpected(*s.failed);
-  while (s.window.size() < s.inFlight && s.next + s.window.size() < s.count) {
+  while (s.window.size() < State::kWindow * s.inFlight && s.next + s.window.size() < s.count) {
     HttpRequest request = s.make(s.next + s.window.size());
     std::string what = fmt::format("{} {}", request.Method, RedactURL(request.URL));
     s.window.push_back({.request = std::move(request), .what = std::move(what)});

@@ -110,9 +110,9 @@ Result<HttpResponse> SendRetrying(const HttpRequest& request, const RetryPolicy&
 // inFlight at a time, each tried again on its own as SendRetrying does (its
 // limits' Started, when unset, is its first try); the answers come out in
 // request order. A request waiting for its next try is not in flight, and the
-// policy's Sleep is not used. Only the inFlight requests from the next one to
-// be taken on are started, so that at most inFlight - 1 finished answers wait
-// for one before them. A request that fails for good ends the batch: the later
+// policy's Sleep is not used. Only the 2 * inFlight requests from the next one
+// to be taken on are started, so that while one is slow at most 2 * inFlight - 1
+// finished answers wait for it. A request that fails for good ends the batch: the later
 // ones are cancelled (a connection left half-way is closed, not reused), the
 // earlier ones run on, and Next hands over those before it, then the failure.
 // Dropping the batch cancels what is on the way.

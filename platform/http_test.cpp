@@ -336,8 +336,9 @@ TEST(HttpBatchTest, AnswersComeInRequestOrderWithAtMostInFlightOnTheWay) {
   ASSERT_TRUE(after);
   EXPECT_FALSE(*after);
 
-  // The two after the slow first one came at once; none beyond them before it was taken.
-  EXPECT_EQ(arrivedBeforeTheFirstAnswer, 3u);
+  // Three at a time while the slow first one kept its place; none beyond twice three
+  // before it was taken.
+  EXPECT_EQ(arrivedBeforeTheFirstAnswer, 6u);
   EXPECT_EQ(numbered.most_at_once(), 3);
   EXPECT_EQ(numbered.arrived().size(), 9u);
 
@@ -382,9 +383,10 @@ TEST(HttpBatchTest, AFailureEndsTheBatchAfterTheAnswersBeforeIt) {
   httplib::Server server;
   Numbered numbered(server);
   numbered.answer = [&](int i, int, httplib::Response& res) {
-    if (i == 0) numbered.Wait(std::chrono::milliseconds(150));
-    if (i == 1 || i == 3) res.set_content(std::string(4000, 'x'), "text/plain");
-    if (i == 2) {
+    // The first answer in time; then the third fails, then the second.
+    if (i <= 2) numbered.Wait(std::chrono::milliseconds(150 - 50 * i));
+    if (i == 1 || i == 2) res.set_content(std::string(4000, 'x'), "text/plain");
+    if (i == 3) {
       // Half the answer, then the rest much later: not on a connection taken again.
       const auto body = std::make_shared<std::string>(100000, 'y');
       res.body.clear();
@@ -404,7 +406,7 @@ TEST(HttpBatchTest, AFailureEndsTheBatchAfterTheAnswersBeforeIt) {
 
   const auto make = [&](size_t i) {
     HttpRequest request = NumberedRequests(running.url())(i);
-    if (i == 1 || i == 3) request.Limits.MaxBody = 1000;  // fails for good
+    if (i == 1 || i == 2) request.Limits.MaxBody = 1000;  // fails for good
     return request;
   };
   const auto start = std::chrono::steady_clock::now();
@@ -424,7 +426,7 @@ TEST(HttpBatchTest, AFailureEndsTheBatchAfterTheAnswersBeforeIt) {
   EXPECT_THAT(arrived, ::testing::UnorderedElementsAre(0, 1, 2, 3));
   const auto peer = Send({.URL = running.url() + "/peer"});
   ASSERT_TRUE(peer) << peer.error().message;
-  EXPECT_NE(peer->Body, std::to_string(numbered.port_of(2)));
+  EXPECT_NE(peer->Body, std::to_string(numbered.port_of(3)));
 }
 
 TEST(HttpBatchTest, AStalledRequestEndsByItsBounds) {

@@ -349,10 +349,10 @@ TEST(ClientTest, ListFiltersByStateAndTimeWindow) {
   EXPECT_EQ(open->front()->Closed, std::nullopt);
 }
 
-// 400 closed issues: eight pages of 50.
-std::vector<standins::TrackerIssue> EightPages() {
+// Closed issues numbered from 1, pages of 50 of them.
+std::vector<standins::TrackerIssue> PagesOfIssues(int pages) {
   std::vector<standins::TrackerIssue> issues;
-  for (int64_t n = 1; n <= 400; ++n) {
+  for (int64_t n = 1; n <= 50 * pages; ++n) {
     standins::TrackerIssue issue;
     issue.number = n;
     issue.updated = "2025-02-01T00:00:00+01:00";
@@ -395,7 +395,7 @@ TEST(ClientTest, ListFetchesTheCountedPagesSideBySideInPageOrder) {
   for (const bool send_total : {true, false}) {
     StandIn tracker;
     tracker.send_total = send_total;
-    tracker.repos["acme/website"] = EightPages();
+    tracker.repos["acme/website"] = PagesOfIssues(8);
     for (int page = 1; page <= 9; ++page)
       tracker.page_delays[page] = std::chrono::milliseconds(100);
     tracker.page_delays[2] = std::chrono::milliseconds(400);  // answered after those behind it
@@ -426,7 +426,7 @@ TEST(ClientTest, ListFetchesTheCountedPagesSideBySideInPageOrder) {
 
 TEST(ClientTest, ListRetriesAPageWhileTheOthersArrive) {
   StandIn tracker;
-  tracker.repos["acme/website"] = EightPages();
+  tracker.repos["acme/website"] = PagesOfIssues(8);
   tracker.listing_fault = standins::Fault::Status503;
   tracker.fault_page = 3;
   tracker.fault_page_only = true;
@@ -489,7 +489,7 @@ TEST(ClientTest, AFailedPageEndsTheListingNamingItAndCancelsTheRest) {
   };
   for (const Case& c : cases) {
     StandIn tracker;
-    tracker.repos["acme/website"] = EightPages();
+    tracker.repos["acme/website"] = PagesOfIssues(20);
     tracker.listing_fault = c.fault;
     tracker.fault_page = 3;
     tracker.fault_page_only = true;
@@ -510,8 +510,8 @@ TEST(ClientTest, AFailedPageEndsTheListingNamingItAndCancelsTheRest) {
     ASSERT_FALSE(listed) << c.name;
     EXPECT_THAT(listed.error().message, ::testing::MatchesRegex(c.error)) << c.name;
     EXPECT_THAT(sizes, ElementsAre(50u, 50u)) << c.name;
-    // Only the pages on the way were asked for: those within four of the next one taken.
-    for (const int page : PagesSeen(tracker)) EXPECT_LE(page, 6) << c.name;
+    // Only the pages on the way were asked for: those within eight of the next one taken.
+    for (const int page : PagesSeen(tracker)) EXPECT_LE(page, 10) << c.name;
   }
 }
 
