@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <tuple>
 
 #include "platform/ascii.hpp"
@@ -175,12 +176,29 @@ class Transfer final : public Reader {
 
   // Drives the transfer until the final answer's headers are in, and returns them.
   Result<HttpHead> AwaitHead();
+  // The final answer's headers, once they are in.
+  HttpHead TakeHead();
 
   Result<size_t> Read(std::span<char> buffer) override;
 
   // Whether the transfer failed in a way that another try may cure: no
   // connection, or one that broke off.
   bool Transient() const;
+
+  // For a transfer that runs beside others, driven by its owner through Step
+  // rather than by reading: the whole body is kept, never paused for.
+  void Collect() { collect_ = true; }
+  // Moves every transfer of the thread on, without waiting.
+  static CURLMcode Step(CURLM* multi);
+  // Ends the transfer when it has passed one of its bounds; whether it has ended so.
+  bool CheckBounds(Steady::time_point now);
+  // When CheckBounds may next find a bound passed.
+  Steady::time_point NextBound() const;
+  bool HeadIn() const { return final_; }
+  bool Finished() const { return done_ || broken_.has_value(); }
+  void Break(Error error) { broken_ = std::move(error); }
+  // The whole body of a finished transfer, or its failure.
+  Result<std::string> TakeBody();
 
  private:
   Transfer() = default;
@@ -228,6 +246,7 @@ class Transfer final : public Reader {
   bool done_ = false;
   CURLcode result_ = CURLE_OK;
   bool driving_ = false;         // this transfer's reader waits for it
+  bool collect_ = false;         // keeps the whole body
   bool paused_ = false;          // paused while another transfer was driven
   std::optional<Error> broken_;  // the multi interface itself failed
 
@@ -404,9 +423,57 @@ Transfer::~Transfer() {
   curl_slist_free_all(headers_);
 }
 
+CURLMcode Transfer::Step(CURLM* multi) {
+  int running = 0;
+  const CURLMcode code = curl_multi_perform(multi, &running);
+  int queued = 0;
+  // The messages of every transfer on the thread come in here.
+  while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    Transfer* owner = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+    if (owner != nullptr) {
+      owner->done_ = true;
+      owner->result_ = message->data.result;
+    }
+  }
+  return code;
+}
+
+bool Transfer::CheckBounds(Steady::time_point now) {
+  if (broken_) return true;
+  if (done_) return false;
+  const HttpLimits& limits = request_.Limits;
+  if (now >= end_) {
+    giveUp(endReason_);
+    return true;
+  }
+  if (limits.Idle.Length > Duration::zero() && flowing_ && now - window_ >= limits.Idle.Length) {
+    giveUp(
+        fmt::format("fewer than {} bytes came in {}", HttpLimits::kIdleBytes, Limit(limits.Idle)));
+    return true;
+  }
+  return false;
+}
+
+Steady::time_point Transfer::NextBound() const {
+  const Duration idle = request_.Limits.Idle.Length;
+  if (idle > Duration::zero() && flowing_) return std::min(end_, window_ + idle);
+  return end_;
+}
+
+Result<std::string> Transfer::TakeBody() {
+  if (broken_) return std::unexpected(*broken_);
+  if (result_ != CURLE_OK) return std::unexpected(failure(result_));
+  std::string body = std::move(pending_);
+  body.erase(0, offset_);
+  pending_.clear();
+  offset_ = 0;
+  return body;
+}
+
 template <class Done>
 Result<void> Transfer::driveUntil(Done done) {
-  const HttpLimits& limits = request_.Limits;
   driving_ = true;
   struct Idle {
     bool& driving;
@@ -421,32 +488,10 @@ Result<void> Transfer::driveUntil(Done done) {
     }
   }
   while (!done()) {
-    if (broken_) return std::unexpected(*broken_);
-    const Steady::time_point now = Steady::now();
-    if (now >= end_) {
-      giveUp(endReason_);
-      continue;
-    }
-    if (limits.Idle.Length > Duration::zero() && flowing_ && now - window_ >= limits.Idle.Length) {
-      giveUp(fmt::format("fewer than {} bytes came in {}", HttpLimits::kIdleBytes,
-                         Limit(limits.Idle)));
-      continue;
-    }
-    int running = 0;
-    CURLMcode code = curl_multi_perform(multi_, &running);
-    int queued = 0;
-    // The messages of other transfers on the thread come in here too.
-    while (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      Transfer* owner = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
-      if (owner != nullptr) {
-        owner->done_ = true;
-        owner->result_ = message->data.result;
-      }
-    }
+    if (CheckBounds(Steady::now())) return std::unexpected(*broken_);
+    CURLMcode code = Step(multi_);
     if (code == CURLM_OK && !done() && !done_) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - now);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Steady::now());
       const int wait = static_cast<int>(std::clamp<int64_t>(left.count() + 1, 1, 200));
       code = curl_multi_poll(multi_, nullptr, 0, wait, nullptr);
     }
@@ -478,6 +523,10 @@ Error Transfer::failure(CURLcode code) const {
 Result<HttpHead> Transfer::AwaitHead() {
   HB_TRY(driveUntil([this] { return final_; }));
   if (!final_ && result_ != CURLE_OK) return std::unexpected(failure(result_));
+  return TakeHead();
+}
+
+HttpHead Transfer::TakeHead() {
   HttpHead head = std::move(head_);
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &head.Status);
   if (std::string_view(head.StatusLine).find(' ') == std::string_view::npos) {
@@ -607,7 +656,7 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* user) {
     t.tooLarge_ = true;
     return 0;  // ends the transfer with a write error
   }
-  if (!t.driving_ && t.pending_.size() - t.offset_ >= kHeld) {
+  if (!t.driving_ && !t.collect_ && t.pending_.size() - t.offset_ >= kHeld) {
     t.bodyBytes_ -= n;  // libcurl hands the same bytes again once resumed
     t.paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
@@ -768,6 +817,189 @@ Result<HttpResponse> SendRetrying(const HttpRequest& request, const RetryPolicy&
   HttpResponse response;
   HB_TRY(Retry(policy, what, end, [&] { return SendOnce(each, what, response); }));
   return response;
+}
+
+struct HttpBatch::State {
+  // One request from its first try to its answer.
+  struct Slot {
+    HttpRequest request;
+    std::string what;                      // "GET URL", as messages name the request
+    std::optional<Retrying> retrying{};    // from the first try on
+    std::unique_ptr<Transfer> transfer{};  // while a try is in flight
+    std::optional<HttpHead> head{};        // of the try in flight, once in
+    Steady::time_point ready{};            // when the next try may start
+    std::optional<Result<HttpResponse>> outcome{};
+  };
+
+  // The requests started and not taken span at most this many times inFlight.
+  static constexpr size_t kWindow = 2;
+
+  std::function<HttpRequest(size_t)> make;
+  size_t count;
+  RetryPolicy policy;
+  size_t inFlight;
+  size_t next = 0;            // the index of window.front()
+  std::deque<Slot> window{};  // the requests started and not taken, in order
+  std::optional<Error> failed{};
+
+  // Cancels the requests after the one at position at of the window.
+  void cancelAfter(size_t at) {
+    window.erase(window.begin() + static_cast<std::ptrdiff_t>(at) + 1, window.end());
+    count = next + at + 1;
+  }
+
+  // Ends the try in flight with what it came to, and schedules the next one.
+  void finish(size_t at, Attempt attempt, Steady::time_point now) {
+    Slot& slot = window[at];
+    slot.transfer.reset();
+    slot.head.reset();
+    Duration wait{};
+    if (auto done = slot.retrying->After(std::move(attempt), wait)) {
+      if (*done) return;  // the answer is in the outcome already
+      slot.outcome = std::unexpected(std::move(done->error()));
+      cancelAfter(at);
+      return;
+    }
+    slot.ready = now + wait;
+  }
+
+  // Starts the slot's next try.
+  void start(size_t at, Steady::time_point now) {
+    Slot& slot = window[at];
+    if (!slot.retrying) {
+      HttpLimits& limits = slot.request.Limits;
+      if (!limits.Started) limits.Started = now;
+      Steady::time_point end = Steady::time_point::max();
+      if (limits.Total.Length > Duration::zero()) end = *limits.Started + limits.Total.Length;
+      if (limits.End) end = std::min(end, *limits.End);
+      slot.retrying.emplace(policy, slot.what, end);
+    }
+    auto started = Transfer::Start(slot.request);
+    if (!started) return finish(at, {.result = std::unexpected(started.error())}, now);
+    slot.transfer = std::move(*started);
+    slot.transfer->Collect();
+  }
+
+  // Looks at the try in flight: done, failed, over a bound or answered with a
+  // status that asks for another try.
+  void check(size_t at, Steady::time_point now) {
+    Slot& slot = window[at];
+    Transfer& t = *slot.transfer;
+    const auto broke = [&](const Error& error) {
+      return Attempt{.result = std::unexpected(error),
+                     .transient = t.Transient(),
+                     .reason = WithoutRequest(error, slot.what)};
+    };
+    if (!t.Finished() && t.CheckBounds(now)) {
+      auto body = t.TakeBody();
+      return finish(at, broke(body.error()), now);
+    }
+    if (t.HeadIn() && !slot.head) {
+      slot.head = t.TakeHead();
+      if (Overloaded(slot.head->Status)) {
+        const HttpHead& head = *slot.head;
+        return finish(at,
+                      {.result = fail(fmt::format("{}: {}", slot.what, head.StatusLine)),
+                       .transient = true,
+                       .retryAfter = RetryAfter(head),
+                       .reason = head.StatusLine},
+                      now);
+      }
+    }
+    if (!t.Finished()) return;
+    auto body = t.TakeBody();
+    if (!body) return finish(at, broke(body.error()), now);
+    HttpResponse response;
+    static_cast<HttpHead&>(response) = slot.head ? std::move(*slot.head) : t.TakeHead();
+    response.Body = std::move(*body);
+    slot.outcome = std::move(response);
+    finish(at, {.result = {}}, now);
+  }
+
+  // Moves the requests on until the front one has its outcome.
+  void run() {
+    CURLM* multi = Pool::ForThisThread();
+    while (!window.empty() && !window.front().outcome) {
+      Steady::time_point now = Steady::now();
+      size_t flying = 0;
+      for (const Slot& slot : window) flying += slot.transfer ? 1 : 0;
+      for (size_t at = 0; at < window.size() && flying < inFlight; ++at) {
+        Slot& slot = window[at];
+        if (slot.transfer || slot.outcome || slot.ready > now) continue;
+        start(at, now);
+        if (window.size() <= at) break;
+        flying += window[at].transfer ? 1 : 0;
+      }
+      if (const CURLMcode code = Transfer::Step(multi); code != CURLM_OK) {
+        for (Slot& slot : window) {
+          if (slot.transfer) {
+            slot.transfer->Break(
+                Error{fmt::format("{}: {}", slot.what, curl_multi_strerror(code))});
+          }
+        }
+      }
+      now = Steady::now();
+      for (size_t at = 0; at < window.size(); ++at) {
+        if (window[at].transfer) check(at, now);
+      }
+      if (window.front().outcome) break;
+
+      // Until something arrives, a bound passes or a try that may start is due.
+      flying = 0;
+      for (const Slot& slot : window) flying += slot.transfer ? 1 : 0;
+      Steady::time_point wake = now + std::chrono::milliseconds(200);
+      for (const Slot& slot : window) {
+        if (slot.transfer) {
+          wake = std::min(wake, slot.transfer->NextBound());
+        } else if (!slot.outcome && flying < inFlight) {
+          wake = std::min(wake, slot.ready);
+        }
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now);
+      const int ms = static_cast<int>(std::clamp<int64_t>(left.count() + 1, 0, 200));
+      if (const CURLMcode code = curl_multi_poll(multi, nullptr, 0, ms, nullptr);
+          code != CURLM_OK) {
+        for (Slot& slot : window) {
+          if (slot.transfer) {
+            slot.transfer->Break(
+                Error{fmt::format("{}: {}", slot.what, curl_multi_strerror(code))});
+          }
+        }
+      }
+    }
+  }
+};
+
+HttpBatch::HttpBatch(std::function<HttpRequest(size_t)> request, size_t count, RetryPolicy policy,
+                     size_t inFlight)
+    : state_(new State{.make = std::move(request),
+                       .count = count,
+                       .policy = std::move(policy),
+                       .inFlight = std::max<size_t>(inFlight, 1),
+                       .window = {},
+                       .failed = {}}) {}
+
+HttpBatch::~HttpBatch() = default;
+
+Result<std::optional<HttpResponse>> HttpBatch::Next() {
+  State& s = *state_;
+  if (s.failed) return std::unexpected(*s.failed);
+  while (s.window.size() < State::kWindow * s.inFlight && s.next + s.window.size() < s.count) {
+    HttpRequest request = s.make(s.next + s.window.size());
+    std::string what = fmt::format("{} {}", request.Method, RedactURL(request.URL));
+    s.window.push_back({.request = std::move(request), .what = std::move(what)});
+  }
+  if (s.window.empty()) return std::nullopt;
+  s.run();
+  State::Slot slot = std::move(s.window.front());
+  s.window.pop_front();
+  ++s.next;
+  if (!*slot.outcome) {
+    s.window.clear();
+    s.failed = slot.outcome->error();
+    return std::unexpected(*s.failed);
+  }
+  return std::move(**slot.outcome);
 }
 
 Result<HttpResponse> Send(const HttpRequest& request) {

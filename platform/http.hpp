@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,5 +106,33 @@ Result<HttpStream> Open(HttpRequest&& request);
 // Total and End leave time. Giving up reads "GET URL: gave up after 4 tries
 // and 21 s: 503 Service Unavailable" and is marked gaveUp.
 Result<HttpResponse> SendRetrying(const HttpRequest& request, const RetryPolicy& policy);
+
+// Idempotent requests sent side by side over the thread's connections, at most
+// inFlight at a time, each tried again on its own as SendRetrying does (its
+// limits' Started, when unset, is its first try); the answers come out in
+// request order. A request waiting for its next try is not in flight, and the
+// policy's Sleep is not used. Only the 2 * inFlight requests from the next one
+// to be taken on are started, so that while one is slow at most 2 * inFlight - 1
+// finished answers wait for it. A request that fails for good ends the batch: the later
+// ones are cancelled (a connection left half-way is closed, not reused), the
+// earlier ones run on, and Next hands over those before it, then the failure.
+// Dropping the batch cancels what is on the way.
+class HttpBatch {
+ public:
+  // request(i) makes the i-th of count requests, when it is first started.
+  HttpBatch(std::function<HttpRequest(size_t)> request, size_t count, RetryPolicy policy,
+            size_t inFlight);
+  HttpBatch(const HttpBatch&) = delete;
+  HttpBatch& operator=(const HttpBatch&) = delete;
+  ~HttpBatch();
+
+  // The next answer in request order, whatever its status; nothing once every
+  // request's answer has been taken; the batch's failure from then on.
+  Result<std::optional<HttpResponse>> Next();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace platform

@@ -8,10 +8,19 @@
 #include <openssl/x509v3.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/loopback.hpp"
@@ -210,6 +219,280 @@ TEST(HttpTest, TransportFailureShowsTheURLWithoutPassword) {
   EXPECT_THAT(response.error().message, ::testing::Not(HasSubstr("hunter2")));
 }
 
+// A server of numbered answers, /n/<i>, that records the order in which the
+// requests arrived and how many were being answered at once. What a request
+// gets is up to the test; by default "answer <i>". Handlers that wait end
+// once the test is over.
+class Numbered {
+ public:
+  using Answer = std::function<void(int i, int arrival, httplib::Response&)>;
+
+  explicit Numbered(httplib::Server& server) : server_(server) {
+    server.Get(R"(/n/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      const int i = std::stoi(req.matches[1]);
+      int arrival = 0;
+      {
+        const std::lock_guard lock(mutex_);
+        arrived_.push_back(i);
+        ports_[i] = req.remote_port;
+        arrival = static_cast<int>(std::count(arrived_.begin(), arrived_.end(), i));
+        most_ = std::max(most_, ++now_);
+      }
+      res.set_content("answer " + std::to_string(i), "text/plain");
+      if (answer) answer(i, arrival, res);
+      const std::lock_guard lock(mutex_);
+      --now_;
+    });
+  }
+  ~Numbered() {
+    Stop();
+    running_.reset();
+  }
+
+  // Serves once every handler is set; the waits end before the server stops.
+  const testing_support::LoopbackServer& Serve() { return running_.emplace(server_); }
+
+  // Set before requests come.
+  Answer answer;
+
+  std::vector<int> arrived() const {
+    const std::lock_guard lock(mutex_);
+    return arrived_;
+  }
+  int most_at_once() const {
+    const std::lock_guard lock(mutex_);
+    return most_;
+  }
+  int port_of(int i) const {
+    const std::lock_guard lock(mutex_);
+    return ports_.at(i);
+  }
+  // Waits that long, or less once the test is over; whether it was the whole wait.
+  bool Wait(std::chrono::milliseconds duration) {
+    const auto until = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < until) {
+      if (stopping_) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  void Stop() { stopping_ = true; }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<int> arrived_;
+  std::map<int, int> ports_;
+  int now_ = 0;
+  int most_ = 0;
+  std::atomic<bool> stopping_ = false;
+  httplib::Server& server_;
+  std::optional<testing_support::LoopbackServer> running_;
+};
+
+std::function<HttpRequest(size_t)> NumberedRequests(const std::string& base) {
+  return [base](size_t i) { return HttpRequest{.URL = base + "/n/" + std::to_string(i)}; };
+}
+
+// Every answer that the batch hands over, in order, up to its end or failure.
+struct Taken {
+  std::vector<std::string> bodies;
+  std::optional<Error> error;
+};
+
+Taken TakeAll(HttpBatch& batch) {
+  Taken taken;
+  while (true) {
+    auto next = batch.Next();
+    if (!next) {
+      taken.error = next.error();
+      return taken;
+    }
+    if (!*next) return taken;
+    taken.bodies.push_back((*next)->Body);
+  }
+}
+
+std::vector<std::string> Answers(int from, int to) {
+  std::vector<std::string> answers;
+  for (int i = from; i < to; ++i) answers.push_back("answer " + std::to_string(i));
+  return answers;
+}
+
+TEST(HttpBatchTest, AnswersComeInRequestOrderWithAtMostInFlightOnTheWay) {
+  httplib::Server server;
+  Numbered numbered(server);
+  size_t arrivedBeforeTheFirstAnswer = 0;
+  numbered.answer = [&](int i, int, httplib::Response&) {
+    numbered.Wait(std::chrono::milliseconds(i == 0 ? 300 : 100));
+    if (i == 0) arrivedBeforeTheFirstAnswer = numbered.arrived().size();
+  };
+  const auto& running = numbered.Serve();
+
+  HttpBatch batch(NumberedRequests(running.url()), 9, RetryPolicy{.Waits = {}}, 3);
+  const Taken taken = TakeAll(batch);
+  ASSERT_FALSE(taken.error) << taken.error->message;
+  EXPECT_EQ(taken.bodies, Answers(0, 9));
+  const auto after = batch.Next();
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(*after);
+
+  // Three at a time while the slow first one kept its place; none beyond twice three
+  // before it was taken.
+  EXPECT_EQ(arrivedBeforeTheFirstAnswer, 6u);
+  EXPECT_EQ(numbered.most_at_once(), 3);
+  EXPECT_EQ(numbered.arrived().size(), 9u);
+
+  HttpBatch none(NumberedRequests(running.url()), 0, RetryPolicy{}, 3);
+  const auto nothing = none.Next();
+  ASSERT_TRUE(nothing);
+  EXPECT_FALSE(*nothing);
+}
+
+TEST(HttpBatchTest, ARequestWaitingForItsNextTryLetsTheOthersGoOn) {
+  httplib::Server server;
+  Numbered numbered(server);
+  numbered.answer = [](int i, int arrival, httplib::Response& res) {
+    if (i == 2 && arrival == 1) {
+      res.status = 503;
+      res.set_content("busy", "text/plain");
+    }
+  };
+  const auto& running = numbered.Serve();
+
+  std::vector<std::string> lines;
+  RetryPolicy policy{.Waits = {std::chrono::milliseconds(400)},
+                     .OnRetry = [&](std::string_view line) { lines.emplace_back(line); },
+                     .Random = [] { return 0.5; }};
+  HttpBatch batch(NumberedRequests(running.url()), 6, policy, 3);
+  const Taken taken = TakeAll(batch);
+  ASSERT_FALSE(taken.error) << taken.error->message;
+  EXPECT_EQ(taken.bodies, Answers(0, 6));
+  EXPECT_THAT(lines, ::testing::ElementsAre("GET " + running.url() +
+                                            "/n/2: 503 Service Unavailable; try 2 of 2 in 0.4 s"));
+
+  // The ones after it in the window were answered while it waited.
+  const std::vector<int> arrived = numbered.arrived();
+  const auto again = std::find(std::find(arrived.begin(), arrived.end(), 2) + 1, arrived.end(), 2);
+  ASSERT_NE(again, arrived.end());
+  for (const int i : {3, 4}) {
+    EXPECT_LT(std::find(arrived.begin(), arrived.end(), i), again) << i;
+  }
+}
+
+TEST(HttpBatchTest, AFailureEndsTheBatchAfterTheAnswersBeforeIt) {
+  httplib::Server server;
+  Numbered numbered(server);
+  numbered.answer = [&](int i, int, httplib::Response& res) {
+    // The first answer in time; then the third fails, then the second.
+    if (i <= 2) numbered.Wait(std::chrono::milliseconds(150 - 50 * i));
+    if (i == 1 || i == 2) res.set_content(std::string(4000, 'x'), "text/plain");
+    if (i == 3) {
+      // Half the answer, then the rest much later: not on a connection taken again.
+      const auto body = std::make_shared<std::string>(100000, 'y');
+      res.body.clear();
+      res.set_content_provider(body->size(), "text/plain",
+                               [&numbered, body](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset > 0 && !numbered.Wait(std::chrono::seconds(3))) {
+                                   return false;
+                                 }
+                                 const size_t n =
+                                     offset == 0 ? body->size() / 2 : body->size() - offset;
+                                 return sink.write(body->data() + offset, n);
+                               });
+    }
+  };
+  AnswerWithThePeerPort(server);
+  const auto& running = numbered.Serve();
+
+  const auto make = [&](size_t i) {
+    HttpRequest request = NumberedRequests(running.url())(i);
+    if (i == 1 || i == 2) request.Limits.MaxBody = 1000;  // fails for good
+    return request;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  HttpBatch batch(make, 8, RetryPolicy{.Waits = {std::chrono::milliseconds(10)}}, 4);
+  const Taken taken = TakeAll(batch);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(taken.bodies, Answers(0, 1));
+  ASSERT_TRUE(taken.error);
+  EXPECT_THAT(taken.error->message,
+              ::testing::StartsWith("GET " + running.url() + "/n/1: the answer is larger than"));
+  const auto again = batch.Next();
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().message, taken.error->message);
+
+  // Those after the failure were cancelled or never sent.
+  const std::vector<int> arrived = numbered.arrived();
+  EXPECT_THAT(arrived, ::testing::UnorderedElementsAre(0, 1, 2, 3));
+  const auto peer = Send({.URL = running.url() + "/peer"});
+  ASSERT_TRUE(peer) << peer.error().message;
+  EXPECT_NE(peer->Body, std::to_string(numbered.port_of(3)));
+}
+
+TEST(HttpBatchTest, AStalledRequestEndsByItsBounds) {
+  struct Case {
+    const char* name;
+    bool headers;  // sent before the stall
+    std::function<void(HttpLimits&)> limit;
+    std::string reason;
+  };
+  const auto at = [](auto&& set) { return std::function<void(HttpLimits&)>(set); };
+  const Case cases[] = {
+      {"half the body, then nothing", true, at([](HttpLimits& l) {
+         l.Idle = {std::chrono::milliseconds(300), "limits.idle"};
+       }),
+       "fewer than 1024 bytes came in 300ms (limits.idle)"},
+      {"no answer", false, at([](HttpLimits& l) {
+         l.Total = {std::chrono::milliseconds(400), "limits.request"};
+       }),
+       "no complete answer within 400ms (limits.request)"},
+      {"the run ends", true, at([](HttpLimits& l) {
+         l.End = Steady::now() + std::chrono::milliseconds(400);
+         l.EndLimit = {std::chrono::seconds(9), "limits.run"};
+       }),
+       "the time limit of 9s (limits.run) ran out"},
+  };
+  for (const Case& c : cases) {
+    httplib::Server server;
+    Numbered numbered(server);
+    numbered.answer = [&](int i, int, httplib::Response& res) {
+      if (i != 1) return;
+      if (!c.headers) {
+        numbered.Wait(std::chrono::seconds(10));
+        return;
+      }
+      res.body.clear();
+      res.set_content_provider(4000, "text/plain",
+                               [&numbered](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) {
+                                   numbered.Wait(std::chrono::seconds(10));
+                                   return false;
+                                 }
+                                 const std::string half(2000, 'z');
+                                 return sink.write(half.data(), half.size());
+                               });
+    };
+    const auto& running = numbered.Serve();
+    const auto make = [&](size_t i) {
+      HttpRequest request = NumberedRequests(running.url())(i);
+      c.limit(request.Limits);
+      return request;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    HttpBatch batch(make, 3, RetryPolicy{}, 3);
+    const Taken taken = TakeAll(batch);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.name;
+    EXPECT_EQ(taken.bodies, Answers(0, 1)) << c.name;
+    ASSERT_TRUE(taken.error) << c.name;
+    EXPECT_TRUE(taken.error->gaveUp) << c.name;
+    EXPECT_THAT(taken.error->message,
+                ::testing::MatchesRegex("GET " + running.url() +
+                                        "/n/1: gave up after 1 try and [0-9.]+ s: .+"))
+        << c.name;
+    EXPECT_THAT(taken.error->message, ::testing::EndsWith(c.reason)) << c.name;
+  }
+}
+
 // A throwaway self-signed certificate for 127.0.0.1 and its key, as PEM files,
 // and a hashed directory holding the certificate as OpenSSL looks it up.
 class SelfSigned {
@@ -335,6 +618,27 @@ TEST(TlsTest, VerifiesAgainstTheRootsNamedByTheEnvironment) {
       EXPECT_THAT(response.error().message, HasSubstr("certificate")) << c.name;
     }
   }
+}
+
+TEST(TlsTest, ABatchKeepsSeveralConnectionsInFlight) {
+  const SelfSigned roots;
+  httplib::SSLServer server(roots.cert_file().c_str(), roots.key_file().c_str());
+  ASSERT_TRUE(server.is_valid());
+  Numbered numbered(server);
+  numbered.answer = [&](int, int, httplib::Response&) {
+    numbered.Wait(std::chrono::milliseconds(150));
+  };
+  const auto& running = numbered.Serve();
+  const ScopedEnv file("SSL_CERT_FILE", roots.cert_file());
+
+  HttpBatch batch(NumberedRequests(running.url("https")), 12, RetryPolicy{.Waits = {}}, 4);
+  const Taken taken = TakeAll(batch);
+  ASSERT_FALSE(taken.error) << taken.error->message;
+  EXPECT_EQ(taken.bodies, Answers(0, 12));
+  EXPECT_EQ(numbered.most_at_once(), 4);
+  std::set<int> ports;
+  for (int i = 0; i < 12; ++i) ports.insert(numbered.port_of(i));
+  EXPECT_EQ(ports.size(), 4u);  // each connection kept for the next request
 }
 
 }  // namespace

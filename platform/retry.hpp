@@ -36,6 +36,26 @@ struct Attempt {
   std::string reason{};                  // the failure as the give-up message ends
 };
 
+// The course of the tries of one operation, for a caller that waits in its own
+// way: Retry below, or several operations side by side. Its clock starts when
+// it is made.
+class Retrying {
+ public:
+  Retrying(const RetryPolicy& policy, std::string what, Steady::time_point end);
+
+  // Takes what a try came to: the operation's result when that try was the
+  // last, else nothing, with wait set to the time before the next try (which
+  // the policy's OnRetry has been told of).
+  std::optional<Result<void>> After(Attempt attempt, Duration& wait);
+
+ private:
+  const RetryPolicy* policy_;
+  std::string what_;
+  Steady::time_point end_;
+  Steady::time_point start_;
+  int tries_ = 0;
+};
+
 // Runs attempt until it succeeds, fails for good, or the retries or the time
 // up to end run out. A failure given up on reads "what: gave up after N tries
 // and S s: reason" and is marked gaveUp, as is a try that timed out.

@@ -175,20 +175,128 @@ Result<void> Client::checkVersion() {
   return {};
 }
 
-Result<platform::HttpResponse> Client::get(const std::string& path, bool json) const {
+platform::HttpRequest Client::request(const std::string& path, bool json) const {
   std::vector<std::string> headers;
   if (!token_.empty()) headers.push_back("Authorization: token " + token_);
   if (json) headers.emplace_back("Content-Type: application/json");
-  const std::string url = apiURL(path);
-  platform::HttpRequest request{.URL = url, .Headers = std::move(headers)};
+  platform::HttpRequest request{.URL = apiURL(path), .Headers = std::move(headers)};
   request.Limits = requests_.Limits;
-  auto response = HB_TRY(platform::SendRetrying(request, requests_.Retry));
-  if (!response.OK()) return fail(ErrorText(response, url));
+  return request;
+}
+
+Result<platform::HttpResponse> Client::get(const std::string& path, bool json) const {
+  const platform::HttpRequest sent = request(path, json);
+  auto response = HB_TRY(platform::SendRetrying(sent, requests_.Retry));
+  if (!response.OK()) return fail(ErrorText(response, sent.URL));
   return response;
 }
 
 Result<std::vector<std::optional<Issue>>> Client::ListRepoIssues(
     std::string_view owner, std::string_view repo, const ListIssueOptions& options) const {
+  std::vector<std::optional<Issue>> issues;
+  HB_TRY(ListRepoIssues(owner, repo, options,
+                        [&issues](std::vector<std::optional<Issue>>&& page) -> Result<void> {
+                          if (issues.empty()) {
+                            issues = std::move(page);
+                          } else {
+                            std::ranges::move(page, std::back_inserter(issues));
+                          }
+                          return {};
+                        }));
+  return issues;
+}
+
+namespace {
+
+// The pages of a listing from the first on, and what they came to so far.
+class Listing {
+ public:
+  Listing(std::string_view owner, std::string_view repo, const ListIssueOptions& options,
+          const std::function<Result<void>(std::vector<std::optional<Issue>>&&)>& onPage)
+      : owner_(owner), repo_(repo), options_(options), onPage_(onPage) {}
+
+  // Takes the answer for a page: whether the listing goes on after it.
+  Result<bool> Take(int64_t page, const platform::HttpResponse& response, const std::string& url) {
+    if (!response.OK()) return fail(ErrorText(response, url));
+    auto decoded = DecodeIssues(response.Body);
+    if (!decoded) return Unreadable(url, decoded.error());
+    auto batch = std::move(*decoded);
+    if (batch.empty()) return false;
+    // A server that ignores "page" would send the first page forever.
+    if (first_ && batch.front() == *first_) {
+      return fail(fmt::format("the tracker answered page {} of {}/{} with page 1 again", page,
+                              owner_, repo_));
+    }
+    if (!first_) {
+      first_ = batch.front();
+      firstPageSize_ = batch.size();
+    }
+    const size_t batchSize = batch.size();
+    listed_ += batchSize;
+    std::vector<std::optional<Issue>> kept;
+    kept.reserve(batch.size());
+    for (auto& issue : batch) {
+      if (issue && !seen_.insert(Key(*issue)).second) continue;
+      kept.push_back(std::move(issue));
+    }
+    kept_ += kept.size();
+    HB_TRY(onPage_(std::move(kept)));
+    if (options_.Progress) options_.Progress(kept_);
+
+    // The server caps the page size without saying so; its count tells when to stop.
+    total_.reset();
+    if (const auto header = response.Header("X-Total-Count")) {
+      int64_t total = 0;
+      const auto [end, ec] =
+          std::from_chars(header->data(), header->data() + header->size(), total);
+      if (ec == std::errc{} && end == header->data() + header->size()) {
+        if (static_cast<int64_t>(listed_) >= total) return false;
+        total_ = total;
+      }
+    } else if (batchSize < firstPageSize_) {
+      return false;  // without a count, a short page is the last one
+    }
+    return true;
+  }
+
+  // How many more pages the last page's count promises at the first page's
+  // size; one without a count.
+  size_t PagesAhead() const {
+    if (!total_ || firstPageSize_ == 0) return 1;
+    const auto left = static_cast<uint64_t>(*total_) - listed_;
+    const uint64_t pages = left / firstPageSize_ + (left % firstPageSize_ != 0 ? 1 : 0);
+    return static_cast<size_t>(std::clamp<uint64_t>(pages, 1, kMostPagesAhead));
+  }
+
+ private:
+  // Bounds the page numbers that an outlandish count would reach.
+  static constexpr uint64_t kMostPagesAhead = 1 << 20;
+
+  // The id where the tracker sends one, else the repository and the number.
+  static std::string Key(const Issue& issue) {
+    if (issue.ID) return fmt::format("#{}", *issue.ID);
+    std::string name = issue.Repository ? issue.Repository->Name : "";
+    std::ranges::transform(name, name.begin(), platform::ToLower);
+    return fmt::format("{}#{}", name, issue.Index);
+  }
+
+  std::string_view owner_;
+  std::string_view repo_;
+  const ListIssueOptions& options_;
+  const std::function<Result<void>(std::vector<std::optional<Issue>>&&)>& onPage_;
+  std::optional<std::optional<Issue>> first_;  // the first entry of the first page
+  size_t firstPageSize_ = 0;
+  size_t listed_ = 0;  // entries on the pages so far, repeats included
+  size_t kept_ = 0;
+  std::set<std::string> seen_;
+  std::optional<int64_t> total_;  // the last page's count, when more are to come
+};
+
+}  // namespace
+
+Result<void> Client::ListRepoIssues(
+    std::string_view owner, std::string_view repo, const ListIssueOptions& options,
+    const std::function<Result<void>(std::vector<std::optional<Issue>>&&)>& onPage) const {
   const std::string_view segments[] = {owner, repo};
   for (size_t i = 0; i < std::size(segments); ++i) {
     if (segments[i].empty()) return fail(fmt::format("path segment [{}] is empty", i));
@@ -198,19 +306,7 @@ Result<std::vector<std::optional<Issue>>> Client::ListRepoIssues(
   const auto time = [](const platform::Time& t) {
     return platform::QueryEscape(platform::FormatRFC3339(t));
   };
-
-  std::vector<std::optional<Issue>> issues;
-  std::set<std::string> seen;
-  // The id where the tracker sends one, else the repository and the number.
-  const auto key = [](const Issue& issue) {
-    if (issue.ID) return fmt::format("#{}", *issue.ID);
-    std::string name = issue.Repository ? issue.Repository->Name : "";
-    std::ranges::transform(name, name.begin(), platform::ToLower);
-    return fmt::format("{}#{}", name, issue.Index);
-  };
-  size_t first_page_size = 0;
-  size_t listed = 0;
-  for (int page = std::max(options.Page, 1);; ++page) {
+  const auto pagePath = [&](int64_t page) {
     // Keys in alphabetical order: before, limit, page, since, state, type.
     std::string query;
     if (options.Before) query += "before=" + time(*options.Before) + "&";
@@ -218,40 +314,33 @@ Result<std::vector<std::optional<Issue>>> Client::ListRepoIssues(
     if (options.Since) query += "since=" + time(*options.Since) + "&";
     if (!options.State.empty()) query += "state=" + platform::QueryEscape(options.State) + "&";
     query += "type=";
+    return path + "?" + query;
+  };
 
-    const auto response = HB_TRY(get(path + "?" + query, true));
-    auto decoded = DecodeIssues(response.Body);
-    if (!decoded) return Unreadable(apiURL(path + "?" + query), decoded.error());
-    auto batch = std::move(*decoded);
-    if (batch.empty()) break;
-    // A server that ignores "page" would send the first page forever.
-    if (first_page_size != 0 && !issues.empty() && batch.front() == issues.front()) {
-      return fail(fmt::format("the tracker answered page {} of {}/{} with page 1 again", page,
-                              owner, repo));
+  Listing listing(owner, repo, options, onPage);
+  int64_t page = std::max(options.Page, 1);
+  for (bool more = true; more;) {
+    const size_t ahead = listing.PagesAhead();
+    if (ahead == 1) {
+      // Without a count, one after another: where the pages end shows only in their sizes.
+      const std::string at = pagePath(page);
+      const auto response = HB_TRY(platform::SendRetrying(request(at, true), requests_.Retry));
+      more = HB_TRY(listing.Take(page, response, apiURL(at)));
+      ++page;
+      continue;
     }
-    const size_t batch_size = batch.size();
-    listed += batch_size;
-    for (auto& issue : batch) {
-      if (issue && !seen.insert(key(*issue)).second) continue;
-      issues.push_back(std::move(issue));
-    }
-    if (first_page_size == 0) first_page_size = batch_size;
-    if (options.Progress) options.Progress(issues.size());
-
-    // The server caps the page size without saying so; its count tells when to stop.
-    if (const auto header = response.Header("X-Total-Count")) {
-      int64_t total = 0;
-      const auto [end, ec] =
-          std::from_chars(header->data(), header->data() + header->size(), total);
-      if (ec == std::errc{} && end == header->data() + header->size() &&
-          static_cast<int64_t>(listed) >= total) {
-        break;
-      }
-    } else if (batch_size < first_page_size) {
-      break;  // without a count, a short page is the last one
+    const int64_t from = page;
+    platform::HttpBatch batch(
+        [&](size_t i) { return request(pagePath(from + static_cast<int64_t>(i)), true); }, ahead,
+        requests_.Retry, kPagesInFlight);
+    while (more) {
+      auto response = HB_TRY(batch.Next());
+      if (!response) break;
+      more = HB_TRY(listing.Take(page, *response, apiURL(pagePath(page))));
+      ++page;
     }
   }
-  return issues;
+  return {};
 }
 
 }  // namespace tracker

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,13 +38,25 @@ class Client {
   static platform::Result<Client> New(std::string_view url, std::string token,
                                       Requests requests = {});
 
-  // Lists the issues of owner/repo page after page, from options.Page until a
+  // How many pages of a listing are on the way at once.
+  static constexpr size_t kPagesInFlight = 4;
+
+  // Lists the issues of owner/repo page by page, from options.Page until a
   // page comes back empty, the count in X-Total-Count has been reached or, without
-  // a count, a page is shorter than the first; in the order of the answers.
+  // a count, a page is shorter than the first, and hands each page's issues to
+  // onPage in page order. Once a page's count tells how many pages are left,
+  // they are fetched kPagesInFlight at a time; without one, one after another.
   // An issue that a later page repeats (paging by offset does when issues
   // change in between) is kept once, by its id, or without one by its
   // repository and number. Fails when a later page repeats the first. Absent
-  // entries stay absent.
+  // entries stay absent. A failure of onPage ends the listing with it, the
+  // pages on the way cancelled.
+  platform::Result<void> ListRepoIssues(
+      std::string_view owner, std::string_view repo, const ListIssueOptions& options,
+      const std::function<platform::Result<void>(std::vector<std::optional<Issue>>&&)>& onPage)
+      const;
+
+  // The whole listing as one list, in page order.
   platform::Result<std::vector<std::optional<Issue>>> ListRepoIssues(
       std::string_view owner, std::string_view repo, const ListIssueOptions& options) const;
 
@@ -55,6 +68,8 @@ class Client {
       : url_(std::move(url)), token_(std::move(token)), requests_(std::move(requests)) {}
 
   std::string apiURL(const std::string& path) const { return url_ + "/api/v1" + path; }
+  // GET apiURL(path) with the token, as JSON when json is set.
+  platform::HttpRequest request(const std::string& path, bool json) const;
   // GET apiURL(path); an answer outside 2xx is an error.
   platform::Result<platform::HttpResponse> get(const std::string& path, bool json) const;
   platform::Result<void> checkVersion();

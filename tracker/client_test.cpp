@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -261,14 +265,16 @@ TEST(ClientTest, ListReadsEveryCappedPage) {
     EXPECT_THAT(progress, ElementsAre(50u, 100u, 120u));  // after each page
     EXPECT_THAT(Numbers(*issues), ElementsAreArray(ClosedInBacklog()));
 
-    // With the count the listing stops at the last page, without it at the first short one.
+    // With the count the listing stops at the last page, without it at the first short one;
+    // pages 2 and 3, counted, are on the way at once.
     std::vector<std::string> pages;
     for (const Seen& s : tracker.seen()) {
       if (const size_t at = s.line.find("page="); at != s.line.npos) {
         pages.push_back(s.line.substr(at, s.line.find('&', at) - at));
       }
     }
-    EXPECT_THAT(pages, ElementsAre("page=1", "page=2", "page=3"));
+    EXPECT_THAT(pages, ::testing::UnorderedElementsAre("page=1", "page=2", "page=3"));
+    EXPECT_EQ(pages.front(), "page=1");
   }
 }
 
@@ -341,6 +347,172 @@ TEST(ClientTest, ListFiltersByStateAndTimeWindow) {
   ASSERT_TRUE(open);
   EXPECT_THAT(Numbers(*open), ElementsAre(25, 50, 75, 100, 125));
   EXPECT_EQ(open->front()->Closed, std::nullopt);
+}
+
+// Closed issues numbered from 1, pages of 50 of them.
+std::vector<standins::TrackerIssue> PagesOfIssues(int pages) {
+  std::vector<standins::TrackerIssue> issues;
+  for (int64_t n = 1; n <= 50 * pages; ++n) {
+    standins::TrackerIssue issue;
+    issue.number = n;
+    issue.updated = "2025-02-01T00:00:00+01:00";
+    issues.push_back(issue);
+  }
+  return issues;
+}
+
+std::vector<int64_t> OneTo(int64_t last) {
+  std::vector<int64_t> numbers;
+  for (int64_t n = 1; n <= last; ++n) numbers.push_back(n);
+  return numbers;
+}
+
+// The page numbers of the listings the stand-in received, in order.
+std::vector<int> PagesSeen(const standins::Gitea& tracker) {
+  std::vector<int> pages;
+  for (const Seen& s : tracker.seen()) {
+    if (const size_t at = s.line.find("&page="); at != s.line.npos) {
+      pages.push_back(std::stoi(s.line.substr(at + 6)));
+    }
+  }
+  return pages;
+}
+
+// The issues that the page callback received, and its calls' sizes.
+struct Pages {
+  std::vector<std::optional<Issue>> issues;
+  std::vector<size_t> sizes;
+  std::function<platform::Result<void>(std::vector<std::optional<Issue>>&&)> take() {
+    return [this](std::vector<std::optional<Issue>>&& page) -> platform::Result<void> {
+      sizes.push_back(page.size());
+      std::ranges::move(page, std::back_inserter(issues));
+      return {};
+    };
+  }
+};
+
+TEST(ClientTest, ListFetchesTheCountedPagesSideBySideInPageOrder) {
+  for (const bool send_total : {true, false}) {
+    StandIn tracker;
+    tracker.send_total = send_total;
+    tracker.repos["acme/website"] = PagesOfIssues(8);
+    for (int page = 1; page <= 9; ++page)
+      tracker.page_delays[page] = std::chrono::milliseconds(100);
+    tracker.page_delays[2] = std::chrono::milliseconds(400);  // answered after those behind it
+    const auto client = Client::New(tracker.url(), kToken).value();
+
+    ListIssueOptions options = InState("closed");
+    std::vector<size_t> progress;
+    options.Progress = [&progress](size_t listed) { progress.push_back(listed); };
+    Pages pages;
+    const auto listed = client.ListRepoIssues("acme", "website", options, pages.take());
+    ASSERT_TRUE(listed) << listed.error().message;
+    EXPECT_THAT(Numbers(pages.issues), ElementsAreArray(OneTo(400)));
+    EXPECT_THAT(pages.sizes, ::testing::Each(50u));
+    EXPECT_THAT(progress, ElementsAre(50u, 100u, 150u, 200u, 250u, 300u, 350u, 400u));
+    // Without a count the listing goes one page after another, and past the last.
+    EXPECT_THAT(PagesSeen(tracker), ::testing::UnorderedElementsAreArray(
+                                        send_total ? std::vector{1, 2, 3, 4, 5, 6, 7, 8}
+                                                   : std::vector{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    if (send_total) {
+      EXPECT_EQ(tracker.most_listings_at_once(), static_cast<int>(Client::kPagesInFlight));
+    } else {
+      EXPECT_EQ(tracker.most_listings_at_once(), 1);
+    }
+    EXPECT_THAT(tracker.seen().back().authorization, std::string("token ") + kToken);
+    EXPECT_THAT(tracker.seen().back().content_type, "application/json");
+  }
+}
+
+TEST(ClientTest, ListRetriesAPageWhileTheOthersArrive) {
+  StandIn tracker;
+  tracker.repos["acme/website"] = PagesOfIssues(8);
+  tracker.listing_fault = standins::Fault::Status503;
+  tracker.fault_page = 3;
+  tracker.fault_page_only = true;
+  tracker.faulty_answers = 1;
+  std::vector<std::string> lines;
+  Requests requests;
+  requests.Retry.Waits = {std::chrono::milliseconds(300)};
+  requests.Retry.OnRetry = [&lines](std::string_view line) { lines.emplace_back(line); };
+  const auto client = Client::New(tracker.url(), kToken, requests).value();
+
+  const auto issues = client.ListRepoIssues("acme", "website", InState("closed"));
+  ASSERT_TRUE(issues) << issues.error().message;
+  EXPECT_THAT(Numbers(*issues), ElementsAreArray(OneTo(400)));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], ::testing::MatchesRegex("GET " + tracker.url() +
+                                                "/api/v1/repos/acme/website/issues\\?limit=99999&"
+                                                "page=3&state=closed&type=: 503 Service "
+                                                "Unavailable; try 2 of 2 in 0\\.[0-9] s"));
+  // The pages behind it came while it waited.
+  const std::vector<int> seen = PagesSeen(tracker);
+  const auto again = std::find(std::find(seen.begin(), seen.end(), 3) + 1, seen.end(), 3);
+  ASSERT_NE(again, seen.end());
+  EXPECT_LT(std::find(seen.begin(), seen.end(), 4), again);
+  EXPECT_LT(std::find(seen.begin(), seen.end(), 5), again);
+}
+
+TEST(ClientTest, AFailedPageEndsTheListingNamingItAndCancelsTheRest) {
+  const std::string page3 =
+      "GET http://127\\.0\\.0\\.1:[0-9]+/api/v1/repos/acme/website/"
+      "issues\\?limit=99999&page=3&state=closed&type=: ";
+  struct Case {
+    const char* name;
+    standins::Fault fault;
+    std::function<void(platform::HttpLimits&)> limit;
+    std::string error;         // a regular expression
+    bool stopInPage2 = false;  // the page callback fails
+  };
+  const auto none = [](platform::HttpLimits&) {};
+  const Case cases[] = {
+      {"a page that stays at 503", standins::Fault::Status503, none,
+       page3 + "gave up after 2 tries and [0-9.]+ s: 503 Service Unavailable"},
+      {"a page answered with 500", standins::Fault::Status500, none,
+       page3 + "500 Internal Server Error"},
+      {"a page that breaks off for good", standins::Fault::BreakMidPage, none,
+       page3 + "gave up after 2 tries and [0-9.]+ s: transfer closed with [0-9]+ bytes remaining "
+               "to read"},
+      {"a page that stalls mid-way", standins::Fault::BodyStall,
+       [](platform::HttpLimits& l) {
+         l.Idle = {std::chrono::milliseconds(400), "limits.idle"};
+       },
+       page3 + "gave up after 1 try and [0-9.]+ s: fewer than 1024 bytes came in 400ms "
+               "\\(limits\\.idle\\)"},
+      {"a page never answered", standins::Fault::Silent,
+       [](platform::HttpLimits& l) {
+         l.Total = {std::chrono::seconds(1), "limits.request"};
+       },
+       page3 + "gave up after 1 try and [0-9.]+ s: no complete answer within 1s "
+               "\\(limits\\.request\\)"},
+      {"the page callback fails", standins::Fault::None, none, "enough", true},
+  };
+  for (const Case& c : cases) {
+    StandIn tracker;
+    tracker.repos["acme/website"] = PagesOfIssues(20);
+    tracker.listing_fault = c.fault;
+    tracker.fault_page = 3;
+    tracker.fault_page_only = true;
+    Requests requests;
+    requests.Retry.Waits = {std::chrono::milliseconds(20)};
+    c.limit(requests.Limits);
+    const auto client = Client::New(tracker.url(), kToken, requests).value();
+
+    std::vector<size_t> sizes;
+    const auto onPage = [&](std::vector<std::optional<Issue>>&& page) -> platform::Result<void> {
+      sizes.push_back(page.size());
+      if (c.stopInPage2 && sizes.size() == 2) return platform::fail("enough");
+      return {};
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const auto listed = client.ListRepoIssues("acme", "website", InState("closed"), onPage);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.name;
+    ASSERT_FALSE(listed) << c.name;
+    EXPECT_THAT(listed.error().message, ::testing::MatchesRegex(c.error)) << c.name;
+    EXPECT_THAT(sizes, ElementsAre(50u, 50u)) << c.name;
+    // Only the pages on the way were asked for: those within eight of the next one taken.
+    for (const int page : PagesSeen(tracker)) EXPECT_LE(page, 10) << c.name;
+  }
 }
 
 TEST(DecodeIssuesTest, ReadsTheFieldsThatMatter) {

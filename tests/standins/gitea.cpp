@@ -31,6 +31,11 @@ int Number(const std::string& text, int fallback) {
 Gitea::Gitea(std::string token, int port) : token_(std::move(token)) {
   // As Go servers do; without it small answers wait for the delayed ACK.
   server_.set_tcp_nodelay(true);
+  // Go's server keeps a connection for any number of requests, httplib for 5,
+  // and serves each connection on a goroutine: a thread each here, for the
+  // pages a client fetches side by side and the connections it keeps.
+  server_.set_keep_alive_max_count(1 << 20);
+  server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     // Gitea answers uncompressed unless ENABLE_GZIP is set; httplib would
     // compress, with brotli at its slowest setting.
@@ -52,7 +57,15 @@ Gitea::Gitea(std::string token, int port) : token_(std::move(token)) {
     respond(res, take(version_fault), json{{"version", version}}.dump());
   });
   server_.Get(R"(/api/v1/repos/([^/]+)/([^/]+)/issues)",
-              [this](const httplib::Request& req, httplib::Response& res) { list(req, res); });
+              [this](const httplib::Request& req, httplib::Response& res) {
+                {
+                  const std::lock_guard lock(mutex_);
+                  most_listings_ = std::max(most_listings_, ++listings_);
+                }
+                list(req, res);
+                const std::lock_guard lock(mutex_);
+                --listings_;
+              });
   running_.emplace(server_, port);
 }
 
@@ -126,6 +139,11 @@ void Gitea::respond(httplib::Response& res, Fault fault, const std::string& body
       });
 }
 
+int Gitea::most_listings_at_once() const {
+  const std::lock_guard lock(mutex_);
+  return most_listings_;
+}
+
 std::vector<SeenRequest> Gitea::seen() const {
   const std::lock_guard lock(mutex_);
   return seen_;
@@ -151,6 +169,9 @@ void Gitea::list(const httplib::Request& req, httplib::Response& res) {
   }
   const int limit = std::clamp(Number(param("limit"), 30), 1, 50);
   const int page = ignore_page ? 1 : std::max(Number(param("page"), 1), 1);
+  if (const auto delay = page_delays.find(page); delay != page_delays.end()) {
+    stall_.Pause(delay->second);
+  }
 
   std::vector<const TrackerIssue*> matching;
   for (const TrackerIssue& issue : repo->second) {
@@ -188,7 +209,8 @@ void Gitea::list(const httplib::Request& req, httplib::Response& res) {
     });
   }
   if (send_total) res.set_header("X-Total-Count", std::to_string(matching.size()));
-  respond(res, take(page >= fault_page ? listing_fault : Fault::None), answer.dump());
+  const bool faulty = fault_page_only ? page == fault_page : page >= fault_page;
+  respond(res, take(faulty ? listing_fault : Fault::None), answer.dump());
 }
 
 namespace {

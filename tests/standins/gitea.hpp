@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -66,6 +67,8 @@ class Gitea {
   std::string url() const { return running_->url(); }
   int port() const { return running_->port(); }
   std::vector<SeenRequest> seen() const;
+  // The most listing requests that were being answered at one time.
+  int most_listings_at_once() const;
 
   // Set before clients call.
   std::string version = "1.21.4";
@@ -74,6 +77,8 @@ class Gitea {
   Fault version_fault = Fault::None;
   Fault listing_fault = Fault::None;  // on every listing from page fault_page on
   int fault_page = 1;
+  bool fault_page_only = false;  // the listing fault on page fault_page alone
+  std::map<int, std::chrono::milliseconds> page_delays;  // a listing page answered that late
   int faulty_answers = -1;       // how many answers get their fault; -1: every one
   std::string retry_after;       // the Retry-After of a 503 or 429
   bool overlap_pages = false;    // each page after the first begins with the last of the one before
@@ -92,6 +97,8 @@ class Gitea {
   mutable std::mutex mutex_;
   std::vector<SeenRequest> seen_;
   int faulted_ = 0;
+  int listings_ = 0;  // being answered now
+  int most_listings_ = 0;
   Stall stall_;
   std::optional<testing_support::LoopbackServer> running_;  // last: stops before what handlers use
 };
