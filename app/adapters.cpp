@@ -23,21 +23,24 @@ platform::Result<void> TrackerAdapter::ClosedIssues(const invoice::Repo& repo,
                                                     const Page& onPage) {
   const std::string name = repo.Owner + "/" + repo.Name;
   Progress(name + ": listing issues…");
-  auto listed = HB_TRY(client_.ListRepoIssues(
+  return client_.ListRepoIssues(
       repo.Owner, repo.Name,
       {.PageSize = 99999,
        .State = "closed",
        .Since = since,
        .Before = before,
-       .Progress = [&name](size_t count) {
-         Progress(fmt::format("{}: {} issue{}…", name, count, count == 1 ? "" : "s"));
-       }}));
-  std::vector<invoice::Issue> issues;
-  issues.reserve(listed.size());
-  for (auto& issue : listed) {
-    if (issue) issues.push_back(FromTracker(std::move(*issue)));
-  }
-  return onPage(std::move(issues));
+       .Progress =
+           [&name](size_t count) {
+             Progress(fmt::format("{}: {} issue{}…", name, count, count == 1 ? "" : "s"));
+           }},
+      [&onPage](std::vector<std::optional<tracker::Issue>>&& listed) {
+        std::vector<invoice::Issue> issues;
+        issues.reserve(listed.size());
+        for (auto& issue : listed) {
+          if (issue) issues.push_back(FromTracker(std::move(*issue)));
+        }
+        return onPage(std::move(issues));
+      });
 }
 
 platform::Result<std::unique_ptr<platform::Reader>> ConverterAdapter::HtmlToPdf(

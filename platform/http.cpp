@@ -169,6 +169,10 @@ class Transfer final : public Reader {
  public:
   // The transfer keeps the request: libcurl reads the body from it as it sends.
   static Result<std::unique_ptr<Transfer>> Start(HttpRequest request);
+  // The same for a request that outlives the transfer, bounded by limits in
+  // place of its own, without a copy of its body.
+  static Result<std::unique_ptr<Transfer>> Start(const HttpRequest& request,
+                                                 const HttpLimits& limits);
 
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -229,7 +233,9 @@ class Transfer final : public Reader {
   static size_t OnFormRead(char* buffer, size_t size, size_t count, void* body);
   static int OnFormSeek(void* body, curl_off_t offset, int origin);
 
-  HttpRequest request_;
+  std::optional<HttpRequest> owned_;
+  const HttpRequest* request_ = nullptr;  // owned_ or the caller's
+  HttpLimits limits_;
   FormBody form_;
   std::string formType_;  // the Content-Type header line with the boundary
 
@@ -269,13 +275,27 @@ Result<std::unique_ptr<Transfer>> Transfer::Start(HttpRequest request) {
     return fail(fmt::format("HTTP set-up: {}", curl_easy_strerror(global.code)));
   }
   std::unique_ptr<Transfer> transfer(new Transfer());
-  transfer->request_ = std::move(request);
+  transfer->limits_ = request.Limits;
+  transfer->request_ = &transfer->owned_.emplace(std::move(request));
+  HB_TRY(transfer->setUp());
+  return transfer;
+}
+
+Result<std::unique_ptr<Transfer>> Transfer::Start(const HttpRequest& request,
+                                                  const HttpLimits& limits) {
+  static const CurlGlobal global;
+  if (global.code != CURLE_OK) {
+    return fail(fmt::format("HTTP set-up: {}", curl_easy_strerror(global.code)));
+  }
+  std::unique_ptr<Transfer> transfer(new Transfer());
+  transfer->limits_ = limits;
+  transfer->request_ = &request;
   HB_TRY(transfer->setUp());
   return transfer;
 }
 
 Result<void> Transfer::setUp() {
-  const HttpRequest& request = request_;
+  const HttpRequest& request = *request_;
   if (!ValidMethod(request.Method)) return fail("HTTP set-up: invalid method");
   multi_ = Pool::ForThisThread();
   easy_ = curl_easy_init();
@@ -443,7 +463,7 @@ CURLMcode Transfer::Step(CURLM* multi) {
 bool Transfer::CheckBounds(Steady::time_point now) {
   if (broken_) return true;
   if (done_) return false;
-  const HttpLimits& limits = request_.Limits;
+  const HttpLimits& limits = limits_;
   if (now >= end_) {
     giveUp(endReason_);
     return true;
@@ -457,7 +477,7 @@ bool Transfer::CheckBounds(Steady::time_point now) {
 }
 
 Steady::time_point Transfer::NextBound() const {
-  const Duration idle = request_.Limits.Idle.Length;
+  const Duration idle = limits_.Idle.Length;
   if (idle > Duration::zero() && flowing_) return std::min(end_, window_ + idle);
   return end_;
 }
@@ -508,7 +528,7 @@ Error Transfer::failure(CURLcode code) const {
   curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_METHOD, &method);
   const std::string what =
       fmt::format("{} {}", method != nullptr ? method : "request", RedactURL(url_));
-  const HttpLimits& limits = request_.Limits;
+  const HttpLimits& limits = limits_;
   if (refused_) return Error{fmt::format("{}: {}", what, *refused_)};
   if (tooLarge_) {
     return Error{fmt::format("{}: the answer is larger than {}{}", what, FormatSize(limits.MaxBody),
@@ -589,8 +609,8 @@ Result<void> Transfer::setUpForm() {
 
   // Every text first, so that the views into them stay put.
   std::vector<std::string>& texts = form_.texts;
-  texts.reserve(request_.Form.size() + 1);
-  for (const FormPart& part : request_.Form) {
+  texts.reserve(request_->Form.size() + 1);
+  for (const FormPart& part : request_->Form) {
     std::string head = "--" + boundary + "\r\nContent-Disposition: form-data; name=";
     AppendQuoted(head, part.Name);
     if (!part.FileName.empty()) {
@@ -603,8 +623,8 @@ Result<void> Transfer::setUpForm() {
     texts.push_back(std::move(head));
   }
   texts.push_back("--" + boundary + "--\r\n");
-  for (size_t i = 0; i < request_.Form.size(); ++i) {
-    const FormPart& part = request_.Form[i];
+  for (size_t i = 0; i < request_->Form.size(); ++i) {
+    const FormPart& part = request_->Form[i];
     form_.pieces.insert(form_.pieces.end(), {texts[i], part.Data});
     form_.pieces.insert(form_.pieces.end(), part.Pieces.begin(), part.Pieces.end());
     form_.pieces.emplace_back("\r\n");
@@ -651,7 +671,7 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t n = size * count;
   t.bodyBytes_ += n;
-  const size_t bound = t.request_.Limits.MaxBody;
+  const size_t bound = t.limits_.MaxBody;
   if (bound != 0 && t.bodyBytes_ > bound) {
     t.tooLarge_ = true;
     return 0;  // ends the transfer with a write error
@@ -779,8 +799,9 @@ std::string WithoutRequest(const Error& error, std::string_view what) {
   return std::string(text);
 }
 
-Attempt SendOnce(const HttpRequest& request, std::string_view what, HttpResponse& out) {
-  auto started = Transfer::Start(request);
+Attempt SendOnce(const HttpRequest& request, const HttpLimits& limits, std::string_view what,
+                 HttpResponse& out) {
+  auto started = Transfer::Start(request, limits);
   if (!started) return {.result = std::unexpected(started.error())};
   Transfer& transfer = **started;
   const auto failed = [&](const Error& error) {
@@ -806,16 +827,17 @@ Attempt SendOnce(const HttpRequest& request, std::string_view what, HttpResponse
 }  // namespace
 
 Result<HttpResponse> SendRetrying(const HttpRequest& request, const RetryPolicy& policy) {
-  HttpRequest each = request;
+  // Each try is bounded from the first one's start; the request itself, whose
+  // body may be large, is not copied.
   const Steady::time_point start = Steady::now();
-  HttpLimits& limits = each.Limits;
+  HttpLimits limits = request.Limits;
   if (!limits.Started) limits.Started = start;
   Steady::time_point end = Steady::time_point::max();
   if (limits.Total.Length > Duration::zero()) end = *limits.Started + limits.Total.Length;
   if (limits.End) end = std::min(end, *limits.End);
-  const std::string what = fmt::format("{} {}", each.Method, RedactURL(each.URL));
+  const std::string what = fmt::format("{} {}", request.Method, RedactURL(request.URL));
   HttpResponse response;
-  HB_TRY(Retry(policy, what, end, [&] { return SendOnce(each, what, response); }));
+  HB_TRY(Retry(policy, what, end, [&] { return SendOnce(request, limits, what, response); }));
   return response;
 }
 
