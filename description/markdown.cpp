@@ -117,10 +117,10 @@ std::string mdToHTML(std::string_view markdown) {
 std::string ToHTML(std::string_view markdown, int headingOffset) {
   std::string text = markdownCheckboxesToHTML(markdown);
   NormalizeLineEnds(text);
-  // A sanitized fragment holds no heading tags but those of the writer,
-  // which moves them itself as offsetHTags would.
+  // A trusted fragment holds no heading tags but those of the writer, which
+  // moves them itself as offsetHTags would.
   Fragment fragment = renderMarkdown(text, {.allowlist = true, .headingOffset = headingOffset});
-  if (fragment.sanitized) return std::move(fragment.html);
+  if (fragment.trusted) return std::move(fragment.html);
   // Otherwise the sanitizer sees the fragment as written: what the allowlist
   // cuts may close the author's raw HTML (a quote ending an open attribute).
   return sanitizeHTML(offsetHTags(headingOffset, renderMarkdown(text).html));

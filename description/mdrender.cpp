@@ -17,6 +17,7 @@
 #include "description/headingwriter.hpp"
 #include "description/output.hpp"
 #include "description/paragraph.hpp"
+#include "description/rawhtml.hpp"
 #include "description/source.hpp"
 #include "description/tags.hpp"
 #include "description/typography.hpp"
@@ -30,6 +31,8 @@ constexpr size_t kUnknown = std::string_view::npos;
 // Quotes, lists and list items nested deeper are written without their tags,
 // their content at that depth: far below the depth browsers keep.
 constexpr size_t kMaxContainers = 200;
+// Raw HTML in elements nested deeper is left to the sanitizer.
+constexpr size_t kMaxTrustedDepth = 300;
 
 bool IsContainer(MD_BLOCKTYPE type) {
   return type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL ||
@@ -93,8 +96,11 @@ class Renderer {
     };
     auto size = static_cast<MD_SIZE>(std::min<size_t>(src_.size(), UINT_MAX));
     md_parse(src_.data(), size, &parser, this);
+    // The sanitizer would close what raw HTML left open.
+    if (!raw_.empty()) out_.spoil();
     bool sanitized = out_.sanitized();
-    return {std::move(out_).finish(), sanitized};
+    bool trusted = out_.trusted();
+    return {std::move(out_).finish(), sanitized, trusted};
   }
 
  private:
@@ -107,6 +113,36 @@ class Renderer {
     size_t opener = kUnknown;  // of strikethrough: its tildes, where known
   };
   std::string& html() { return out_.text(); }
+
+  // The blocks open that write tags: all but an HTML block, which is the
+  // last when open.
+  size_t tagBlocks() const {
+    return blocks_.size() - (!blocks_.empty() && blocks_.back().type == MD_BLOCK_HTML ? 1 : 0);
+  }
+
+  // Raw HTML other than the checkboxes, which stays trusted while it reads
+  // as written where it stands.
+  void writeRaw(std::string_view text) {
+    out_.rawWritten();
+    if (!out_.trusted()) return;
+    size_t blocks = tagBlocks();
+    bool flow = false;
+    if (blocks > 0 && spans_.empty() && !blocks_[blocks - 1].flat) {
+      MD_BLOCKTYPE parent = blocks_[blocks - 1].type;
+      flow = parent == MD_BLOCK_DOC || parent == MD_BLOCK_QUOTE || parent == MD_BLOCK_LI ||
+             parent == MD_BLOCK_TD || parent == MD_BLOCK_TH;
+    }
+    // Far below the depth at which the sanitizer leaves tags out.
+    bool shallow = blocks_.size() + spans_.size() < kMaxTrustedDepth;
+    if (heading_.isOpen() || !shallow || !raw_.add(text, {blocks, spans_.size(), flow})) {
+      out_.spoil();
+    }
+  }
+
+  // A span of the writer closes.
+  void spanClosing() {
+    if (!raw_.spanMayClose(spans_.size())) out_.spoil();
+  }
 
   void openBlock(std::string_view tag) {
     if (!html().empty() && html().back() != '\n') html() += '\n';
@@ -172,6 +208,7 @@ class Renderer {
     if (follower_) follower_->event(false);
     htmlBlock_.pending = false;
     if (blocks_.empty()) return;
+    if (type != MD_BLOCK_HTML && !raw_.blockMayClose(blocks_.size())) out_.spoil();
     closeSpans(blocks_.back().spans);
     bool flat = blocks_.back().flat;
     blocks_.pop_back();
@@ -236,6 +273,7 @@ class Renderer {
     if (follower_) follower_->event(false);
     // A span md4c closes without having opened it is left out.
     if (spans_.empty() || spans_.back().type != type) return;
+    spanClosing();
     OpenSpan span = spans_.back();
     spans_.pop_back();
     if (image_.depth > 0) {
@@ -293,6 +331,7 @@ class Renderer {
   // well-formed whatever md4c reports.
   void closeSpans(size_t depth) {
     while (spans_.size() > depth) {
+      spanClosing();
       OpenSpan span = spans_.back();
       spans_.pop_back();
       if (image_.depth > 0) {
@@ -440,12 +479,14 @@ class Renderer {
         heading_.otherText(" ");
         break;
       case MD_TEXT_BR:
+        if (!raw_.mayBreak(tagBlocks())) out_.spoil();
         html() += "<br>\n";
         typography_.skipped(" ");
         paragraph_.hardBreak();
         heading_.otherText(" ");
         break;
       case MD_TEXT_SOFTBR:
+        if (!raw_.mayBreak(tagBlocks())) out_.spoil();
         html() += '\n';
         typography_.skipped(" ");
         paragraph_.softBreak(out_, spans_.size());
@@ -466,7 +507,7 @@ class Renderer {
         break;
       case MD_TEXT_HTML:
         html() += text;
-        if (text != kCheckedBox && text != kUncheckedBox && text != "\n") out_.spoil();
+        if (text != kCheckedBox && text != kUncheckedBox && text != "\n") writeRaw(text);
         break;
       case MD_TEXT_LATEXMATH: {
         // md4c hands a line break inside a formula over as a blank.
@@ -513,6 +554,7 @@ class Renderer {
   } link_;             // the link being written
   HeadingWriter heading_;
   ParagraphWriter paragraph_;
+  RawTags raw_;  // the raw HTML's open tags
 };
 
 }  // namespace

@@ -10,10 +10,13 @@ inline constexpr std::string_view kCheckedBox = R"(<input type="checkbox" checke
 inline constexpr std::string_view kUncheckedBox = R"(<input type="checkbox" disabled>)";
 
 // A rendered description. `sanitized` is true when sanitizeHTML would return
-// `html` unchanged; output.hpp explains when the writer can tell.
+// `html` unchanged and it holds no raw HTML but checkboxes; output.hpp
+// explains when the writer can tell. `trusted` is true when sanitizeHTML
+// would return it unchanged, raw HTML and all (rawhtml.hpp).
 struct Fragment {
   std::string html;
   bool sanitized = false;
+  bool trusted = false;
 };
 
 // Options of the writer. `allowlist`: leave out of its own markup what the

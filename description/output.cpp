@@ -14,7 +14,7 @@ constexpr char kCutEnd = '\x02';
 }  // namespace
 
 Output::Output(bool allowlist, bool sanitized, size_t expected)
-    : allowlist_(allowlist && sanitized), sanitized_(sanitized) {
+    : allowlist_(allowlist && sanitized), sanitized_(sanitized), trusted_(sanitized) {
   text_.reserve(expected);
 }
 
@@ -39,7 +39,7 @@ bool Output::beginCut(bool keeps) {
     text_ += kCutStart;
     cuts_ = true;
   } else {
-    sanitized_ = false;
+    spoil();
   }
   return true;
 }

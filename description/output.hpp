@@ -53,8 +53,14 @@ class Output {
   void endCut(bool cut);
 
   // Something was written that the sanitizer would change.
-  void spoil() { sanitized_ = false; }
+  void spoil() { sanitized_ = trusted_ = false; }
   bool sanitized() const { return sanitized_; }
+  // Raw HTML was written that reads as written (rawhtml.hpp): the fragment is
+  // no longer sanitized by itself, but may still be trusted.
+  void rawWritten() { sanitized_ = false; }
+  // Whether sanitizeHTML(finish()) == finish() holds with the raw HTML
+  // written so far: sanitized but for raw HTML that reads as written.
+  bool trusted() const { return trusted_; }
 
   // The text with the markup marked to be cut removed.
   std::string finish() &&;
@@ -64,6 +70,7 @@ class Output {
   std::vector<size_t> marks_;
   bool allowlist_;
   bool sanitized_;
+  bool trusted_;
   bool cuts_ = false;  // markup was marked to be cut
 };
 

@@ -227,6 +227,65 @@ TEST(Sanitize, OtherDescriptionsAreSanitized) {
   }
 }
 
+// Raw HTML of plain tags the allowlist keeps, nested as written with the
+// writer's own markup, needs no sanitizer; anything else still goes through
+// it. Either way the fragment is the sanitized rendering.
+TEST(Sanitize, RawHTMLThatReadsAsWrittenIsTrusted) {
+  struct RawCase {
+    const char* markdown;
+    bool trusted;
+  };
+  const RawCase cases[] = {
+      {"<details><summary>Log</summary>\n\nPress <kbd>F5</kbd>.\n\n</details>", true},
+      {"<div>\n<div>a</div>\n\n- b <sup>2</sup>\n- <div>c</div> d\n\n</div>", true},
+      {"a <b><i>x</i></b><br>y <code>z</code> *<em>e</em>* | <span>s</span>", true},
+      {"| a | b |\n|---|---|\n| <kbd>x</kbd> | <div>y</div> |", true},
+      {"> <figure>\n> <figcaption>F</figcaption>\n> </figure>", true},
+      {"<kbd>\n\ntext\n\n</kbd>", true},
+      {"[<b>x</b>](//h.ch) ![a](//h.ch/i.png) [t](/p \"T\") <mark>m</mark>", true},
+      {"foo*<b>x</b>*bar", true},
+      // Misnested with the writer's markup or with itself.
+      {"<kbd>\n\nfoo</kbd>", false},
+      {"<b>a\n\nb</b>", false},
+      {"<b>a\nb</b>", false},
+      {"Term <kbd>a\n: b</kbd>", false},
+      {"*a <b>b* c</b>", false},
+      {"<b><i>x</b></i>", false},
+      {"- <div>\n- b", false},
+      {"> <div>\n\n</div>", false},
+      {"<div>open", false},
+      {"x </b> y", false},
+      // Block tags where a paragraph or a span is open, or in phrasing.
+      {"a <div>b</div> c", false},
+      {"*a <div>b</div>*", false},
+      {"<b>\n\n<div>x</div>\n\n</b>", false},
+      // Tags the sanitizer writes otherwise, or changes, and text it escapes.
+      {"<B>x</B>", false},
+      {"<br/> <br /> </br>", false},
+      {"<b class=\"x\">y</b>", false},
+      {"<p>a</p>", false},
+      {"<h2>a</h2>", false},
+      {"<pre>\n\nx</pre>", false},
+      {"<table><tr><td>b</td></tr></table>", false},
+      {"<a href=\"https://a.ch\">a</a>", false},
+      {"<details>\n\"q\" & 'a' + b\n</details>", false},
+      {"<div>a > b</div>", false},
+      {"<!-- c -->\n\n<script>alert(1)</script> <unknown>u</unknown>", false},
+      {"# Title <kbd>K</kbd>", false},
+  };
+  for (const RawCase& c : cases) {
+    const Fragment written =
+        renderMarkdown(markdownCheckboxesToHTML(c.markdown), {.allowlist = true});
+    EXPECT_FALSE(written.sanitized) << c.markdown;
+    EXPECT_EQ(written.trusted, c.trusted) << c.markdown;
+    const std::string html = ToHTML(c.markdown, 3);
+    EXPECT_EQ(html, sanitizeHTML(offsetHTags(3, mdToHTML(c.markdown)))) << c.markdown;
+    if (c.trusted) {
+      EXPECT_EQ(html, written.html) << c.markdown;
+    }
+  }
+}
+
 TEST(Sanitize, RawDivReachesTheFragmentUnchanged) {
   EXPECT_EQ(sanitizeHTML(offsetHTags(3, mdToHTML("<div>raw</div>"))), "<div>raw</div>\n");
 }
