@@ -114,16 +114,25 @@ std::string mdToHTML(std::string_view markdown) {
   return renderMarkdown(text).html;
 }
 
-std::string ToHTML(std::string_view markdown, int headingOffset) {
+void AppendHTML(std::string& out, std::string_view markdown, int headingOffset) {
   std::string text = markdownCheckboxesToHTML(markdown);
   NormalizeLineEnds(text);
   // A trusted fragment holds no heading tags but those of the writer, which
   // moves them itself as offsetHTags would.
-  Fragment fragment = renderMarkdown(text, {.allowlist = true, .headingOffset = headingOffset});
-  if (fragment.trusted) return std::move(fragment.html);
+  const size_t base = out.size();
+  if (appendMarkdown(out, text, {.allowlist = true, .headingOffset = headingOffset}).trusted) {
+    return;
+  }
   // Otherwise the sanitizer sees the fragment as written: what the allowlist
   // cuts may close the author's raw HTML (a quote ending an open attribute).
-  return sanitizeHTML(offsetHTags(headingOffset, renderMarkdown(text).html));
+  out.resize(base);
+  out += sanitizeHTML(offsetHTags(headingOffset, renderMarkdown(text).html));
+}
+
+std::string ToHTML(std::string_view markdown, int headingOffset) {
+  std::string html;
+  AppendHTML(html, markdown, headingOffset);
+  return html;
 }
 
 std::string offsetHTags(int offset, std::string_view html) {

@@ -62,16 +62,17 @@ class Renderer {
  public:
   // recorder: where to record the paragraphs; follower: the breaks to leave
   // out and check.
-  Renderer(std::string_view source, Writing writing, ParagraphRecorder* recorder,
+  Renderer(std::string& into, std::string_view source, Writing writing, ParagraphRecorder* recorder,
            BreakFollower* follower)
       : src_(source),
         cursor_(source),
-        out_(writing.allowlist, readsAsWritten(source), source.size() + source.size() / 4 + 64),
+        out_(into, writing.allowlist, readsAsWritten(source),
+             source.size() + source.size() / 4 + 64),
         recorder_(recorder),
         follower_(follower),
         heading_(writing.headingOffset) {}
 
-  Fragment run() && {
+  Verdict run() && {
     MD_PARSER parser{};
     parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_LATEXMATHSPANS;
     parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
@@ -98,9 +99,8 @@ class Renderer {
     md_parse(src_.data(), size, &parser, this);
     // The sanitizer would close what raw HTML left open.
     if (!raw_.empty()) out_.spoil();
-    bool sanitized = out_.sanitized();
-    bool trusted = out_.trusted();
-    return {std::move(out_).finish(), sanitized, trusted};
+    out_.finish();
+    return {out_.sanitized(), out_.trusted()};
   }
 
  private:
@@ -145,7 +145,7 @@ class Renderer {
   }
 
   void openBlock(std::string_view tag) {
-    if (!html().empty() && html().back() != '\n') html() += '\n';
+    if (!out_.empty() && html().back() != '\n') html() += '\n';
     html() += tag;
   }
 
@@ -559,18 +559,33 @@ class Renderer {
 
 }  // namespace
 
-Fragment renderMarkdown(std::string_view markdown, Writing writing) {
+Verdict appendMarkdown(std::string& out, std::string_view markdown, Writing writing) {
+  const size_t base = out.size();
   ParagraphRecorder recorder(markdown);
-  Fragment fragment = Renderer(markdown, writing, &recorder, nullptr).run();
+  Verdict first = Renderer(out, markdown, writing, &recorder, nullptr).run();
   std::vector<ParagraphSource> paragraphs = std::move(recorder).take();
   std::vector<BlockBreak> breaks = blockBreaks(markdown, paragraphs);
-  if (breaks.empty()) return fragment;
+  if (breaks.empty()) return first;
   std::vector<BreakMarker> markers;
   std::string source = withBreaks(markdown, breaks, markers);
   BreakFollower follower(markers);
-  Fragment broken = Renderer(source, writing, nullptr, &follower).run();
+  const size_t second = out.size();
+  Verdict broken = Renderer(out, source, writing, nullptr, &follower).run();
   // Where md4c read a break otherwise, the first rendering stands.
-  return follower.held() ? broken : fragment;
+  if (!follower.held()) {
+    out.resize(second);
+    return first;
+  }
+  out.erase(base, second - base);
+  return broken;
+}
+
+Fragment renderMarkdown(std::string_view markdown, Writing writing) {
+  Fragment fragment;
+  Verdict verdict = appendMarkdown(fragment.html, markdown, writing);
+  fragment.sanitized = verdict.sanitized;
+  fragment.trusted = verdict.trusted;
+  return fragment;
 }
 
 }  // namespace description

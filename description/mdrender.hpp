@@ -28,6 +28,15 @@ struct Writing {
   int headingOffset = 0;
 };
 
+// What the writer can tell of a fragment: see Fragment.
+struct Verdict {
+  bool sanitized = false;
+  bool trusted = false;
+};
+
+// Appends the fragment of renderMarkdown to out, leaving what out held.
+Verdict appendMarkdown(std::string& out, std::string_view markdown, Writing writing = {});
+
 // Parses Markdown whose lines end in "\n" with md4c (tables, strikethrough,
 // math spans) and writes the HTML fragment of issue descriptions: heading
 // identifiers, target="_blank" on outside links, typography in running text,
