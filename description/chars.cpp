@@ -82,16 +82,21 @@ size_t characterReference(std::string_view s, std::string& text) {
 
 namespace {
 
-// Whether the eight bytes at p are printable ASCII: none with the high bit,
-// none below a blank, none a DEL.
-bool Printable8(const char* p) {
+// The high bit of each of the eight bytes at p that is no printable ASCII:
+// one with the high bit, below a blank, or a DEL; zero when all are.
+uint64_t Unprintable8(const char* p) {
   constexpr uint64_t ones = 0x0101010101010101;
   constexpr uint64_t high = ones * 0x80;
   uint64_t v = 0;
   std::memcpy(&v, p, 8);
   uint64_t del = v ^ (ones * 0x7F);
-  return (v & high) == 0 && ((v - ones * 0x20) & ~v & high) == 0 &&
-         ((del - ones) & ~del & high) == 0;
+  return (v & high) | ((v - ones * 0x20) & ~v & high) | ((del - ones) & ~del & high);
+}
+
+bool Printable8(const char* p) { return Unprintable8(p) == 0; }
+
+bool Printable32(const char* p) {
+  return (Unprintable8(p) | Unprintable8(p + 8) | Unprintable8(p + 16) | Unprintable8(p + 24)) == 0;
 }
 
 }  // namespace
@@ -99,6 +104,10 @@ bool Printable8(const char* p) {
 bool readsAsWritten(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
+    if (i + 32 <= text.size() && Printable32(text.data() + i)) {
+      i += 32;
+      continue;
+    }
     if (i + 8 <= text.size() && Printable8(text.data() + i)) {
       i += 8;
       continue;

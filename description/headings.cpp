@@ -15,8 +15,21 @@ int shiftedLevel(int level, int offset) {
 
 std::string headingID(std::string_view text) {
   std::string id;
+  id.reserve(text.size());
   bool separated = false;
   while (!text.empty()) {
+    // ASCII is kept when it is a letter or a digit, as its category says.
+    if (const char c = text.front(); static_cast<unsigned char>(c) < 0x80) {
+      text.remove_prefix(1);
+      if (!platform::IsAlnum(c)) {
+        separated = true;
+        continue;
+      }
+      if (separated && !id.empty()) id += '-';
+      separated = false;
+      id += platform::ToLower(c);
+      continue;
+    }
     const platform::Rune r = platform::DecodeRune(text);
     text.remove_prefix(r.size == 0 ? 1 : r.size);
     const auto cp = static_cast<utf8proc_int32_t>(r.value);
