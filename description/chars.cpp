@@ -82,15 +82,26 @@ size_t characterReference(std::string_view s, std::string& text) {
 
 namespace {
 
-// The high bit of each of the eight bytes at p that is no printable ASCII:
-// one with the high bit, below a blank, or a DEL; zero when all are.
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHigh = kOnes * 0x80;
+constexpr uint64_t kLow = kOnes * 0x7F;
+
+// The high bit of each byte of v that is c; no carry crosses a byte.
+uint64_t Equal8(uint64_t v, unsigned char c) {
+  const uint64_t x = v ^ (kOnes * c);
+  return ~(((x & kLow) + kLow) | x) & kHigh;
+}
+
+// The high bit of each of the eight bytes at p that a parser may read
+// otherwise: one with the high bit, a control but tab, line feed and form
+// feed, or a DEL; zero when there is none.
 uint64_t Unprintable8(const char* p) {
-  constexpr uint64_t ones = 0x0101010101010101;
-  constexpr uint64_t high = ones * 0x80;
   uint64_t v = 0;
   std::memcpy(&v, p, 8);
-  uint64_t del = v ^ (ones * 0x7F);
-  return (v & high) | ((v - ones * 0x20) & ~v & high) | ((del - ones) & ~del & high);
+  const uint64_t high = v & kHigh;
+  const uint64_t control = ~(((v & kLow) + kOnes * (0x80 - 0x20)) | v) & kHigh;
+  const uint64_t blank = Equal8(v, '\t') | Equal8(v, '\n') | Equal8(v, '\f');
+  return high | (control & ~blank) | Equal8(v, 0x7F);
 }
 
 bool Printable8(const char* p) { return Unprintable8(p) == 0; }
