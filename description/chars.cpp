@@ -82,33 +82,23 @@ size_t characterReference(std::string_view s, std::string& text) {
 
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101;
-constexpr uint64_t kHigh = kOnes * 0x80;
-constexpr uint64_t kLow = kOnes * 0x7F;
+// Sixteen bytes, compared all at once.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
-// The high bit of each byte of v that is c; no carry crosses a byte.
-uint64_t Equal8(uint64_t v, unsigned char c) {
-  const uint64_t x = v ^ (kOnes * c);
-  return ~(((x & kLow) + kLow) | x) & kHigh;
+// Whether the sixteen bytes at p are all ASCII that a parser reads as
+// written: none with the high bit, no control but tab, line feed and form
+// feed, no DEL.
+bool Printable16(const char* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  const auto control = (v < 0x20) & (v != '\t') & (v != '\n') & (v != '\f');
+  const auto bad = (v >= 0x80) | control | (v == 0x7F);
+  uint64_t halves[2];
+  std::memcpy(halves, &bad, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
 }
 
-// The high bit of each of the eight bytes at p that a parser may read
-// otherwise: one with the high bit, a control but tab, line feed and form
-// feed, or a DEL; zero when there is none.
-uint64_t Unprintable8(const char* p) {
-  uint64_t v = 0;
-  std::memcpy(&v, p, 8);
-  const uint64_t high = v & kHigh;
-  const uint64_t control = ~(((v & kLow) + kOnes * (0x80 - 0x20)) | v) & kHigh;
-  const uint64_t blank = Equal8(v, '\t') | Equal8(v, '\n') | Equal8(v, '\f');
-  return high | (control & ~blank) | Equal8(v, 0x7F);
-}
-
-bool Printable8(const char* p) { return Unprintable8(p) == 0; }
-
-bool Printable32(const char* p) {
-  return (Unprintable8(p) | Unprintable8(p + 8) | Unprintable8(p + 16) | Unprintable8(p + 24)) == 0;
-}
+bool Printable32(const char* p) { return Printable16(p) && Printable16(p + 16); }
 
 }  // namespace
 
@@ -119,12 +109,12 @@ bool readsAsWritten(std::string_view text) {
       i += 32;
       continue;
     }
-    if (i + 8 <= text.size() && Printable8(text.data() + i)) {
-      i += 8;
+    if (i + 16 <= text.size() && Printable16(text.data() + i)) {
+      i += 16;
       continue;
     }
-    // Character by character until past the eight bytes that were not all plain.
-    for (size_t stop = std::min(i + 8, text.size()); i < stop;) {
+    // Character by character until past the sixteen bytes that were not all plain.
+    for (size_t stop = std::min(i + 16, text.size()); i < stop;) {
       auto c = static_cast<unsigned char>(text[i]);
       if (c < 0x80) {
         if ((c < 0x20 && c != '\t' && c != '\n' && c != '\f') || c == 0x7F) return false;
