@@ -244,6 +244,9 @@ TEST(Sanitize, RawHTMLThatReadsAsWrittenIsTrusted) {
       {"<kbd>\n\ntext\n\n</kbd>", true},
       {"[<b>x</b>](//h.ch) ![a](//h.ch/i.png) [t](/p \"T\") <mark>m</mark>", true},
       {"foo*<b>x</b>*bar", true},
+      {"<s>a</s><u>b</u><small>c</small><var>d</var><samp>e</samp><ins>f</ins><del>g</del>"
+       "<strong>h</strong><sub>i</sub>\n\n<blockquote>\n\n> q\n\n</blockquote>",
+       true},
       // Misnested with the writer's markup or with itself.
       {"<kbd>\n\nfoo</kbd>", false},
       {"<b>a\n\nb</b>", false},
