@@ -10,8 +10,9 @@ namespace description {
 // still change what is written, and the verdict whether it is sanitized.
 //
 // The invariant between the writer and the sanitizer: while sanitized()
-// holds, sanitizeHTML(finish()) == finish(). It holds when the fragment has
-// no raw HTML but the task-list checkboxes, every text reads through an HTML
+// holds, the sanitizer leaves the fragment as it stands after finish(). It
+// holds when the fragment has no raw HTML but the task-list checkboxes (or,
+// for trusted(), raw HTML that reads as written), every text reads through an HTML
 // parser as written (no controls, replaced characters or references the
 // sanitizer would spell otherwise), no link stands in a link, and the markup
 // follows the allowlist (allowlist.hpp). With the allowlist on, the writer
@@ -64,8 +65,8 @@ class Output {
   // Raw HTML was written that reads as written (rawhtml.hpp): the fragment is
   // no longer sanitized by itself, but may still be trusted.
   void rawWritten() { sanitized_ = false; }
-  // Whether sanitizeHTML(finish()) == finish() holds with the raw HTML
-  // written so far: sanitized but for raw HTML that reads as written.
+  // Whether the invariant holds with the raw HTML written so far: sanitized
+  // but for raw HTML that reads as written.
   bool trusted() const { return trusted_; }
 
   // Removes the markup marked to be cut from the text.
