@@ -120,9 +120,8 @@ void AppendHTML(std::string& out, std::string_view markdown, int headingOffset) 
   // A trusted fragment holds no heading tags but those of the writer, which
   // moves them itself as offsetHTags would.
   const size_t base = out.size();
-  if (appendMarkdown(out, text, {.allowlist = true, .headingOffset = headingOffset}).trusted) {
-    return;
-  }
+  const Writing writing{.allowlist = true, .headingOffset = headingOffset, .onlyTrusted = true};
+  if (appendMarkdown(out, text, writing).trusted) return;
   // Otherwise the sanitizer sees the fragment as written: what the allowlist
   // cuts may close the author's raw HTML (a quote ending an open attribute).
   out.resize(base);

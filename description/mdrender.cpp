@@ -33,6 +33,9 @@ constexpr size_t kUnknown = std::string_view::npos;
 constexpr size_t kMaxContainers = 200;
 // Raw HTML in elements nested deeper is left to the sanitizer.
 constexpr size_t kMaxTrustedDepth = 300;
+// Blocks other than containers open at once: the document, a table, its
+// head or body, a row and a cell.
+constexpr size_t kMaxOtherBlocks = 5;
 
 bool IsContainer(MD_BLOCKTYPE type) {
   return type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL ||
@@ -70,30 +73,31 @@ class Renderer {
              source.size() + source.size() / 4 + 64),
         recorder_(recorder),
         follower_(follower),
-        heading_(writing.headingOffset) {}
+        heading_(writing.headingOffset),
+        onlyTrusted_(writing.onlyTrusted) {}
 
   Verdict run() && {
     MD_PARSER parser{};
     parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_LATEXMATHSPANS;
     parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
       static_cast<Renderer*>(self)->enterBlock(type, detail);
-      return 0;
+      return static_cast<Renderer*>(self)->stopped();
     };
     parser.leave_block = [](MD_BLOCKTYPE type, void*, void* self) {
       static_cast<Renderer*>(self)->leaveBlock(type);
-      return 0;
+      return static_cast<Renderer*>(self)->stopped();
     };
     parser.enter_span = [](MD_SPANTYPE type, void* detail, void* self) {
       static_cast<Renderer*>(self)->enterSpan(type, detail);
-      return 0;
+      return static_cast<Renderer*>(self)->stopped();
     };
     parser.leave_span = [](MD_SPANTYPE type, void* detail, void* self) {
       static_cast<Renderer*>(self)->leaveSpan(type, detail);
-      return 0;
+      return static_cast<Renderer*>(self)->stopped();
     };
     parser.text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* self) {
       static_cast<Renderer*>(self)->text(type, std::string_view(text, size));
-      return 0;
+      return static_cast<Renderer*>(self)->stopped();
     };
     auto size = static_cast<MD_SIZE>(std::min<size_t>(src_.size(), UINT_MAX));
     md_parse(src_.data(), size, &parser, this);
@@ -114,6 +118,9 @@ class Renderer {
   };
   std::string& html() { return out_.text(); }
 
+  // Non-zero ends md4c's parse: the fragment is of no use any more.
+  int stopped() const { return onlyTrusted_ && !out_.trusted() ? 1 : 0; }
+
   // The blocks open that write tags: all but an HTML block, which is the
   // last when open.
   size_t tagBlocks() const {
@@ -132,8 +139,9 @@ class Renderer {
       flow = parent == MD_BLOCK_DOC || parent == MD_BLOCK_QUOTE || parent == MD_BLOCK_LI ||
              parent == MD_BLOCK_TD || parent == MD_BLOCK_TH;
     }
-    // Far below the depth at which the sanitizer leaves tags out.
-    bool shallow = blocks_.size() + spans_.size() < kMaxTrustedDepth;
+    // Far below the depth at which the sanitizer leaves tags out. Besides the
+    // containers, a few blocks at most nest: a table's, or a paragraph.
+    bool shallow = containers_ + kMaxOtherBlocks + spans_.size() < kMaxTrustedDepth;
     if (heading_.isOpen() || !shallow || !raw_.add(text, {blocks, spans_.size(), flow})) {
       out_.spoil();
     }
@@ -555,6 +563,7 @@ class Renderer {
   HeadingWriter heading_;
   ParagraphWriter paragraph_;
   RawTags raw_;  // the raw HTML's open tags
+  bool onlyTrusted_;
 };
 
 }  // namespace
@@ -563,6 +572,7 @@ Verdict appendMarkdown(std::string& out, std::string_view markdown, Writing writ
   const size_t base = out.size();
   ParagraphRecorder recorder(markdown);
   Verdict first = Renderer(out, markdown, writing, &recorder, nullptr).run();
+  if (writing.onlyTrusted && !first.trusted) return first;
   std::vector<ParagraphSource> paragraphs = std::move(recorder).take();
   std::vector<BlockBreak> breaks = blockBreaks(markdown, paragraphs);
   if (breaks.empty()) return first;

@@ -23,9 +23,12 @@ struct Fragment {
 // allowlist of sanitizeHTML would remove (a link to another target becomes its
 // text; an image from another source and a link's title are dropped).
 // `headingOffset`: heading levels shifted as offsetHTags shifts them.
+// `onlyTrusted`: stop writing as soon as the fragment is no longer trusted,
+// which leaves an untrusted fragment unfinished.
 struct Writing {
   bool allowlist = false;
   int headingOffset = 0;
+  bool onlyTrusted = false;
 };
 
 // What the writer can tell of a fragment: see Fragment.
