@@ -120,7 +120,10 @@ void AppendHTML(std::string& out, std::string_view markdown, int headingOffset) 
   // A trusted fragment holds no heading tags but those of the writer, which
   // moves them itself as offsetHTags would.
   const size_t base = out.size();
-  const Writing writing{.allowlist = true, .headingOffset = headingOffset, .onlyTrusted = true};
+  const Writing writing{.allowlist = true,
+                        .headingOffset = headingOffset,
+                        .onlyTrusted = true,
+                        .spellReferences = true};
   if (appendMarkdown(out, text, writing).trusted) return;
   // Otherwise the sanitizer sees the fragment as written: what the allowlist
   // cuts may close the author's raw HTML (a quote ending an open attribute).

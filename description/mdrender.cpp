@@ -18,6 +18,7 @@
 #include "description/output.hpp"
 #include "description/paragraph.hpp"
 #include "description/rawhtml.hpp"
+#include "description/sanitize.hpp"
 #include "description/source.hpp"
 #include "description/tags.hpp"
 #include "description/typography.hpp"
@@ -33,6 +34,9 @@ constexpr size_t kUnknown = std::string_view::npos;
 constexpr size_t kMaxContainers = 200;
 // Raw HTML in elements nested deeper is left to the sanitizer.
 constexpr size_t kMaxTrustedDepth = 300;
+// The references whose reading the writer asks the sanitizer for; beyond
+// them, the sanitizer takes the whole fragment.
+constexpr size_t kMaxReadings = 16;
 // Blocks other than containers open at once: the document, a table, its
 // head or body, a row and a cell.
 constexpr size_t kMaxOtherBlocks = 5;
@@ -74,7 +78,8 @@ class Renderer {
         recorder_(recorder),
         follower_(follower),
         heading_(writing.headingOffset),
-        onlyTrusted_(writing.onlyTrusted) {}
+        onlyTrusted_(writing.onlyTrusted),
+        spellReferences_(writing.spellReferences) {}
 
   Verdict run() && {
     MD_PARSER parser{};
@@ -145,6 +150,29 @@ class Renderer {
     if (heading_.isOpen() || !shallow || !raw_.add(text, {blocks, spans_.size(), flow})) {
       out_.spoil();
     }
+  }
+
+  // A character reference in text.
+  void writeTextReference(std::string_view reference) {
+    if (spellReferences_ && out_.trusted() && !keptReference(reference) &&
+        readAsCharacters(reference)) {
+      html() += "&amp;";
+      html() += reference.substr(1);
+      return;
+    }
+    writeReference(out_, reference);
+  }
+
+  // Whether the sanitizer reads the reference as its characters, asked once
+  // for each of the first few references it does not keep.
+  bool readAsCharacters(std::string_view reference) {
+    for (const auto& [known, characters] : readings_) {
+      if (known == reference) return characters;
+    }
+    if (readings_.size() == kMaxReadings) return false;
+    bool characters = readsAsCharacters(reference);
+    readings_.emplace_back(reference, characters);
+    return characters;
   }
 
   // A span of the writer closes.
@@ -501,7 +529,7 @@ class Renderer {
         heading_.otherText(" ");
         break;
       case MD_TEXT_ENTITY:
-        writeReference(out_, text);
+        writeTextReference(text);
         typography_.skipped(text == "&nbsp;" ? " " : "x");
         if (heading_.isOpen()) {
           std::string decoded = numericReference(text);
@@ -564,6 +592,10 @@ class Renderer {
   ParagraphWriter paragraph_;
   RawTags raw_;  // the raw HTML's open tags
   bool onlyTrusted_;
+  bool spellReferences_;
+  // References the sanitizer does not keep, and whether it reads them as
+  // their characters.
+  std::vector<std::pair<std::string, bool>> readings_;
 };
 
 }  // namespace

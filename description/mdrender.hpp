@@ -24,11 +24,15 @@ struct Fragment {
 // text; an image from another source and a link's title are dropped).
 // `headingOffset`: heading levels shifted as offsetHTags shifts them.
 // `onlyTrusted`: stop writing as soon as the fragment is no longer trusted,
-// which leaves an untrusted fragment unfinished.
+// which leaves an untrusted fragment unfinished. `spellReferences`: a
+// character reference in text that the sanitizer reads as its characters
+// (readsAsCharacters) is written with its "&" escaped, as the sanitizer
+// writes it, and keeps the fragment trusted.
 struct Writing {
   bool allowlist = false;
   int headingOffset = 0;
   bool onlyTrusted = false;
+  bool spellReferences = false;
 };
 
 // What the writer can tell of a fragment: see Fragment.

@@ -289,6 +289,36 @@ TEST(Sanitize, RawHTMLThatReadsAsWrittenIsTrusted) {
   }
 }
 
+// A reference the HTML parser knows no name at the start of is text to the
+// sanitizer, which escapes its "&"; the writer spells it so itself.
+TEST(Sanitize, ReferencesReadAsTheirCharacters) {
+  struct ReferenceCase {
+    const char* reference;
+    bool characters;
+  };
+  const ReferenceCase references[] = {
+      {"&bogus;", true},   {"&zz9;", true},   {"&notit;", false}, {"&copy;", false},
+      {"&eacute;", false}, {"&#128;", false}, {"&amp;", false},   {"&ampx;", false},
+      {"&x", false},       {"bogus;", false},
+  };
+  for (const ReferenceCase& r : references) {
+    EXPECT_EQ(readsAsCharacters(r.reference), r.characters) << r.reference;
+  }
+  const char* descriptions[] = {
+      "&amp;&#65;&bogus; &zz9; x",
+      "# A &bogus;\n\n| &bogus; |\n|---|\n\n[a &bogus;](//h.ch) *&bogus;* <kbd>&bogus;</kbd>",
+      "&bogus; &notit; &bogus;",
+      "&a1; &a2; &a3; &a4; &a5; &a6; &a7; &a8; &a9; &b1; &b2; &b3; &b4; &b5; &b6; &b7; &b8;",
+  };
+  for (const char* d : descriptions) {
+    EXPECT_EQ(ToHTML(d, 3), sanitizeHTML(offsetHTags(3, mdToHTML(d)))) << d;
+  }
+  const Writing spelling{.allowlist = true, .spellReferences = true};
+  EXPECT_TRUE(renderMarkdown(descriptions[1], spelling).trusted);
+  EXPECT_FALSE(renderMarkdown(descriptions[2], spelling).trusted);
+  EXPECT_FALSE(renderMarkdown(descriptions[3], spelling).trusted);  // more than it asks about
+}
+
 TEST(Sanitize, RawDivReachesTheFragmentUnchanged) {
   EXPECT_EQ(sanitizeHTML(offsetHTags(3, mdToHTML("<div>raw</div>"))), "<div>raw</div>\n");
 }
