@@ -42,6 +42,21 @@ void RenderAll(benchmark::State& state, const std::vector<std::string>& all) {
 void BM_Report1000(benchmark::State& state) { RenderAll(state, Descriptions(1000)); }
 BENCHMARK(BM_Report1000)->Unit(benchmark::kMillisecond);
 
+// The same, appended to one buffer as the document writes them.
+void BM_Report1000Appended(benchmark::State& state) {
+  const std::vector<std::string> all = Descriptions(1000);
+  size_t bytes = 0;
+  for (const auto& d : all) bytes += d.size();
+  std::string document;
+  for (auto _ : state) {
+    document.clear();
+    for (const auto& d : all) AppendHTML(document, d, 3);
+    benchmark::DoNotOptimize(document.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_Report1000Appended)->Unit(benchmark::kMillisecond);
+
 // The 900 of them without raw HTML, which the writer sanitizes by itself.
 void BM_DescriptionsWithoutRawHTML(benchmark::State& state) {
   RenderAll(state, Descriptions(1000, false));

@@ -146,34 +146,35 @@ static_assert(std::ranges::is_sorted(kEntries, {}, &Entry::tag));
 constexpr ElementRule kUnwrapped{Treatment::unwrap, None, {}, Treatment::unwrap};
 
 // A URL as a browser reads it: without tabs and line feeds, and without the
-// control characters and blanks around it.
-std::string CleanURL(std::string_view url) {
-  std::string clean;
-  clean.reserve(url.size());
-  for (char c : url) {
-    if (c != '\t' && c != '\n' && c != '\r') clean += c;
+// control characters and blanks around it. The URL itself when it has no
+// tabs or line feeds, else a copy in buffer.
+std::string_view CleanURL(std::string_view url, std::string& buffer) {
+  if (url.find_first_of("\t\n\r") != std::string_view::npos) {
+    buffer.clear();
+    for (char c : url) {
+      if (c != '\t' && c != '\n' && c != '\r') buffer += c;
+    }
+    url = buffer;
   }
   size_t begin = 0;
-  while (begin < clean.size() && static_cast<unsigned char>(clean[begin]) <= 0x20) ++begin;
-  size_t end = clean.size();
-  while (end > begin && static_cast<unsigned char>(clean[end - 1]) <= 0x20) --end;
-  return clean.substr(begin, end - begin);
+  while (begin < url.size() && static_cast<unsigned char>(url[begin]) <= 0x20) ++begin;
+  size_t end = url.size();
+  while (end > begin && static_cast<unsigned char>(url[end - 1]) <= 0x20) --end;
+  return url.substr(begin, end - begin);
 }
 
-// The scheme of a URL, lowered; empty for a relative one.
-std::string Scheme(std::string_view url) {
+// The scheme of a URL as written; empty for a relative one.
+std::string_view Scheme(std::string_view url) {
   for (size_t i = 0; i < url.size(); ++i) {
     char c = url[i];
     if (c == ':') {
-      std::string name;
-      if (i == 0 || !platform::IsLetter(url[0])) return name;
+      if (i == 0 || !platform::IsLetter(url[0])) return {};
       for (size_t j = 0; j < i; ++j) {
         char d = url[j];
         bool valid = platform::IsAlnum(d) || d == '+' || d == '-' || d == '.';
         if (!valid) return {};
-        name += platform::ToLower(d);
       }
-      return name;
+      return url.substr(0, i);
     }
     if (c == '/' || c == '?' || c == '#') break;
   }
@@ -194,18 +195,22 @@ Treatment treatment(const ElementRule& rule, const char* required) {
 }
 
 bool hrefAllowed(std::string_view href) {
-  std::string url = CleanURL(href);
+  std::string buffer;
+  std::string_view url = CleanURL(href, buffer);
   // "//host" and its backslash spellings leave for another host.
   auto slash = [](char c) { return c == '/' || c == '\\'; };
   if (url.size() >= 2 && slash(url[0]) && slash(url[1])) return false;
-  std::string s = Scheme(url);
-  return s.empty() || s == "http" || s == "https" || s == "mailto";
+  std::string_view s = Scheme(url);
+  return s.empty() || platform::EqualFoldASCII(s, "http") || platform::EqualFoldASCII(s, "https") ||
+         platform::EqualFoldASCII(s, "mailto");
 }
 
 bool srcAllowed(std::string_view src) {
-  std::string url = CleanURL(src);
-  std::string s = Scheme(url);
-  return s == "http" || s == "https" || platform::EqualFoldASCII(url.substr(0, 11), "data:image/");
+  std::string buffer;
+  std::string_view url = CleanURL(src, buffer);
+  std::string_view s = Scheme(url);
+  return platform::EqualFoldASCII(s, "http") || platform::EqualFoldASCII(s, "https") ||
+         platform::EqualFoldASCII(url.substr(0, 11), "data:image/");
 }
 
 bool isLanguageClass(std::string_view value) {

@@ -88,4 +88,6 @@ void writeReference(Output& out, std::string_view reference) {
   if (!KeptReference(reference)) out.spoil();
 }
 
+bool keptReference(std::string_view reference) { return KeptReference(reference).has_value(); }
+
 }  // namespace description

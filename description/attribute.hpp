@@ -34,4 +34,7 @@ void writePiece(Output& out, MD_TEXTTYPE type, std::string_view text);
 // spell otherwise clears the verdict.
 void writeReference(Output& out, std::string_view reference);
 
+// Whether the sanitizer keeps a character reference as it stands.
+bool keptReference(std::string_view reference);
+
 }  // namespace description

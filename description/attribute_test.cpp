@@ -59,7 +59,8 @@ TEST(Attribute, DecodesAndWritesPieces) {
   for (const Case& c : cases) {
     MD_ATTRIBUTE a = c.pieces.attribute();
     EXPECT_EQ(decodedValue(a), c.decoded) << c.name;
-    Output out(false, true, 0);
+    std::string text;
+    Output out(text, false, true, 0);
     writeAttributeText(out, a);
     EXPECT_EQ(out.text(), c.written) << c.name;
     EXPECT_EQ(out.sanitized(), c.sanitized) << c.name;

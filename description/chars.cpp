@@ -82,29 +82,39 @@ size_t characterReference(std::string_view s, std::string& text) {
 
 namespace {
 
-// Whether the eight bytes at p are printable ASCII: none with the high bit,
-// none below a blank, none a DEL.
-bool Printable8(const char* p) {
-  constexpr uint64_t ones = 0x0101010101010101;
-  constexpr uint64_t high = ones * 0x80;
-  uint64_t v = 0;
-  std::memcpy(&v, p, 8);
-  uint64_t del = v ^ (ones * 0x7F);
-  return (v & high) == 0 && ((v - ones * 0x20) & ~v & high) == 0 &&
-         ((del - ones) & ~del & high) == 0;
+// Sixteen bytes, compared all at once.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// Whether the sixteen bytes at p are all ASCII that a parser reads as
+// written: none with the high bit, no control but tab, line feed and form
+// feed, no DEL.
+bool Printable16(const char* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  const auto control = (v < 0x20) & (v != '\t') & (v != '\n') & (v != '\f');
+  const auto bad = (v >= 0x80) | control | (v == 0x7F);
+  uint64_t halves[2];
+  std::memcpy(halves, &bad, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
 }
+
+bool Printable32(const char* p) { return Printable16(p) && Printable16(p + 16); }
 
 }  // namespace
 
 bool readsAsWritten(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
-    if (i + 8 <= text.size() && Printable8(text.data() + i)) {
-      i += 8;
+    if (i + 32 <= text.size() && Printable32(text.data() + i)) {
+      i += 32;
       continue;
     }
-    // Character by character until past the eight bytes that were not all plain.
-    for (size_t stop = std::min(i + 8, text.size()); i < stop;) {
+    if (i + 16 <= text.size() && Printable16(text.data() + i)) {
+      i += 16;
+      continue;
+    }
+    // Character by character until past the sixteen bytes that were not all plain.
+    for (size_t stop = std::min(i + 16, text.size()); i < stop;) {
       auto c = static_cast<unsigned char>(text[i]);
       if (c < 0x80) {
         if ((c < 0x20 && c != '\t' && c != '\n' && c != '\f') || c == 0x7F) return false;

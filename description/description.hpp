@@ -11,4 +11,7 @@ namespace description {
 // proportion to the description's size, whatever it holds.
 std::string ToHTML(std::string_view markdown, int headingOffset);
 
+// Appends the fragment of ToHTML to out, after what out holds.
+void AppendHTML(std::string& out, std::string_view markdown, int headingOffset);
+
 }  // namespace description

@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/ascii.hpp"
 #include "platform/utf8.hpp"
@@ -15,8 +16,21 @@ int shiftedLevel(int level, int offset) {
 
 std::string headingID(std::string_view text) {
   std::string id;
+  id.reserve(text.size());
   bool separated = false;
   while (!text.empty()) {
+    // ASCII is kept when it is a letter or a digit, as its category says.
+    if (const char c = text.front(); static_cast<unsigned char>(c) < 0x80) {
+      text.remove_prefix(1);
+      if (!platform::IsAlnum(c)) {
+        separated = true;
+        continue;
+      }
+      if (separated && !id.empty()) id += '-';
+      separated = false;
+      id += platform::ToLower(c);
+      continue;
+    }
     const platform::Rune r = platform::DecodeRune(text);
     text.remove_prefix(r.size == 0 ? 1 : r.size);
     const auto cp = static_cast<utf8proc_int32_t>(r.value);
@@ -45,18 +59,56 @@ std::optional<ExplicitID> explicitID(std::string_view text) {
   return ExplicitID{name, rest};
 }
 
+size_t HeadingIDs::find(std::string_view id, size_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.size == 0) return i;
+    if (slot.hash == static_cast<uint32_t>(hash) &&
+        std::string_view(names_).substr(slot.offset, slot.size) == id) {
+      return i;
+    }
+  }
+}
+
+void HeadingIDs::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.size == 0) continue;
+    size_t i = slot.hash & mask;
+    while (slots_[i].size != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+bool HeadingIDs::insert(std::string_view id) {
+  if (id.empty()) return true;  // no heading has it; a free slot is one without a size
+  if (2 * (used_ + 1) > slots_.size()) grow();
+  const size_t hash = std::hash<std::string_view>{}(id);
+  Slot& slot = slots_[find(id, hash)];
+  if (slot.size != 0) return false;
+  slot = {static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(id.size()),
+          static_cast<uint32_t>(hash), 0};
+  names_ += id;
+  ++used_;
+  return true;
+}
+
 std::string HeadingIDs::automatic(std::string_view text) {
   std::string id = headingID(text);
-  if (taken_.insert(id).second) return id;
+  if (insert(id)) return id;
   // Ids only ever join the set, so a suffix found taken stays taken and the
   // next search for the same identifier goes on from the last one found.
-  size_t& n = next_.try_emplace(id, 1).first->second;
+  size_t n = std::max<uint32_t>(slots_[find(id, std::hash<std::string_view>{}(id))].next, 1);
   std::string candidate;
   do {
     candidate = id;
     candidate += '-';
     candidate += std::to_string(n++);
-  } while (!taken_.insert(candidate).second);
+  } while (!insert(candidate));
+  slots_[find(id, std::hash<std::string_view>{}(id))].next = static_cast<uint32_t>(n);
   return candidate;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace description {
 
@@ -31,12 +31,28 @@ class HeadingIDs {
   // The identifier of a heading without an explicit one.
   std::string automatic(std::string_view text);
   // Records an explicit identifier as it is.
-  void take(std::string id) { taken_.insert(std::move(id)); }
+  void take(std::string_view id) { insert(id); }
 
  private:
-  std::unordered_set<std::string> taken_;
-  // For each identifier that was repeated, the suffix its next search starts at.
-  std::unordered_map<std::string, size_t> next_;
+  // An identifier taken: where it stands in names_ (size 0: a free slot),
+  // part of its hash, and for one that was repeated, the suffix its next
+  // search starts at (0 before the first). Small, so that more of the table
+  // stays in the cache.
+  struct Slot {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    uint32_t hash = 0;
+    uint32_t next = 0;
+  };
+  // The slot of id, or of where it would go.
+  size_t find(std::string_view id, size_t hash) const;
+  // Takes id; false when it was taken already.
+  bool insert(std::string_view id);
+  void grow();
+
+  std::string names_;        // the identifiers taken, one after another
+  std::vector<Slot> slots_;  // open addressing, a power of two, at most half full
+  size_t used_ = 0;
 };
 
 }  // namespace description

@@ -58,10 +58,10 @@ void HeadingWriter::end(Output& out, std::string id) {
     ids_.take(id);
   }
   out.dropMarks(0);
-  std::string attribute = " id=\"";
-  platform::AppendEscapedHTML(attribute, id);
-  attribute += '"';
-  out.replace(start_ + 3, 0, attribute);
+  attribute_ = " id=\"";
+  platform::AppendEscapedHTML(attribute_, id);
+  attribute_ += '"';
+  out.replace(start_ + 3, 0, attribute_);
   out.text() += "</h";
   out.text() += level_;
   out.text() += ">\n";

@@ -65,6 +65,7 @@ class HeadingWriter {
     Typography typography;
   } chunk_;  // the last running text
   HeadingIDs ids_;
+  std::string attribute_;  // the identifier's, kept for its memory
 };
 
 }  // namespace description

@@ -114,16 +114,27 @@ std::string mdToHTML(std::string_view markdown) {
   return renderMarkdown(text).html;
 }
 
-std::string ToHTML(std::string_view markdown, int headingOffset) {
+void AppendHTML(std::string& out, std::string_view markdown, int headingOffset) {
   std::string text = markdownCheckboxesToHTML(markdown);
   NormalizeLineEnds(text);
-  // A sanitized fragment holds no heading tags but those of the writer,
-  // which moves them itself as offsetHTags would.
-  Fragment fragment = renderMarkdown(text, {.allowlist = true, .headingOffset = headingOffset});
-  if (fragment.sanitized) return std::move(fragment.html);
+  // A trusted fragment holds no heading tags but those of the writer, which
+  // moves them itself as offsetHTags would.
+  const size_t base = out.size();
+  const Writing writing{.allowlist = true,
+                        .headingOffset = headingOffset,
+                        .onlyTrusted = true,
+                        .spellReferences = true};
+  if (appendMarkdown(out, text, writing).trusted) return;
   // Otherwise the sanitizer sees the fragment as written: what the allowlist
   // cuts may close the author's raw HTML (a quote ending an open attribute).
-  return sanitizeHTML(offsetHTags(headingOffset, renderMarkdown(text).html));
+  out.resize(base);
+  out += sanitizeHTML(offsetHTags(headingOffset, renderMarkdown(text).html));
+}
+
+std::string ToHTML(std::string_view markdown, int headingOffset) {
+  std::string html;
+  AppendHTML(html, markdown, headingOffset);
+  return html;
 }
 
 std::string offsetHTags(int offset, std::string_view html) {

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+#include "description/description.hpp"
+
 namespace description {
 namespace {
 
@@ -184,6 +186,25 @@ TEST(Markdown, DeepNestingIsWrittenFlat) {
   EXPECT_EQ(Count(lists, "<ul>"), 100u);
   EXPECT_EQ(Count(lists, "<li>"), 100u);
   EXPECT_NE(lists.find("item"), std::string::npos);
+}
+
+// A fragment appended to a buffer is the one ToHTML returns, whichever way
+// it is made: written once, written again for a block without a blank line
+// before it, or sanitized; and nothing before it changes, not even a text
+// without a final line feed.
+TEST(Markdown, AppendsTheFragmentAfterWhatTheBufferHolds) {
+  const char* descriptions[] = {
+      "# Setup\n\nTerm\n: def\n\n- [x] done\n\n1/2 -- \"q\"",
+      "p\n- item\n> quote\n```\ncode\n```\n# Head",
+      "<details><summary>Log</summary>\n\nPress <kbd>F5</kbd>.\n\n</details>",
+      "<div>raw</div>\n\nx <b onclick=\"y()\">y</b> [a](//h.ch)",
+      "",
+  };
+  for (const char* d : descriptions) {
+    std::string out = "<td>\x01";
+    AppendHTML(out, d, 3);
+    EXPECT_EQ(out, "<td>\x01" + ToHTML(d, 3)) << d;
+  }
 }
 
 TEST(Markdown, SetupHeadingAfterShift) {

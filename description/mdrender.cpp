@@ -17,6 +17,8 @@
 #include "description/headingwriter.hpp"
 #include "description/output.hpp"
 #include "description/paragraph.hpp"
+#include "description/rawhtml.hpp"
+#include "description/sanitize.hpp"
 #include "description/source.hpp"
 #include "description/tags.hpp"
 #include "description/typography.hpp"
@@ -30,6 +32,14 @@ constexpr size_t kUnknown = std::string_view::npos;
 // Quotes, lists and list items nested deeper are written without their tags,
 // their content at that depth: far below the depth browsers keep.
 constexpr size_t kMaxContainers = 200;
+// Raw HTML in elements nested deeper is left to the sanitizer.
+constexpr size_t kMaxTrustedDepth = 300;
+// The references whose reading the writer asks the sanitizer for; beyond
+// them, the sanitizer takes the whole fragment.
+constexpr size_t kMaxReadings = 16;
+// Blocks other than containers open at once: the document, a table, its
+// head or body, a row and a cell.
+constexpr size_t kMaxOtherBlocks = 5;
 
 bool IsContainer(MD_BLOCKTYPE type) {
   return type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL ||
@@ -59,42 +69,47 @@ class Renderer {
  public:
   // recorder: where to record the paragraphs; follower: the breaks to leave
   // out and check.
-  Renderer(std::string_view source, Writing writing, ParagraphRecorder* recorder,
+  Renderer(std::string& into, std::string_view source, Writing writing, ParagraphRecorder* recorder,
            BreakFollower* follower)
       : src_(source),
         cursor_(source),
-        out_(writing.allowlist, readsAsWritten(source), source.size() + source.size() / 4 + 64),
+        out_(into, writing.allowlist, readsAsWritten(source),
+             source.size() + source.size() / 4 + 64),
         recorder_(recorder),
         follower_(follower),
-        heading_(writing.headingOffset) {}
+        heading_(writing.headingOffset),
+        onlyTrusted_(writing.onlyTrusted),
+        spellReferences_(writing.spellReferences) {}
 
-  Fragment run() && {
+  Verdict run() && {
     MD_PARSER parser{};
     parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_LATEXMATHSPANS;
     parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
       static_cast<Renderer*>(self)->enterBlock(type, detail);
-      return 0;
+      return static_cast<Renderer*>(self)->stopped();
     };
     parser.leave_block = [](MD_BLOCKTYPE type, void*, void* self) {
       static_cast<Renderer*>(self)->leaveBlock(type);
-      return 0;
+      return static_cast<Renderer*>(self)->stopped();
     };
     parser.enter_span = [](MD_SPANTYPE type, void* detail, void* self) {
       static_cast<Renderer*>(self)->enterSpan(type, detail);
-      return 0;
+      return static_cast<Renderer*>(self)->stopped();
     };
     parser.leave_span = [](MD_SPANTYPE type, void* detail, void* self) {
       static_cast<Renderer*>(self)->leaveSpan(type, detail);
-      return 0;
+      return static_cast<Renderer*>(self)->stopped();
     };
     parser.text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* self) {
       static_cast<Renderer*>(self)->text(type, std::string_view(text, size));
-      return 0;
+      return static_cast<Renderer*>(self)->stopped();
     };
     auto size = static_cast<MD_SIZE>(std::min<size_t>(src_.size(), UINT_MAX));
     md_parse(src_.data(), size, &parser, this);
-    bool sanitized = out_.sanitized();
-    return {std::move(out_).finish(), sanitized};
+    // The sanitizer would close what raw HTML left open.
+    if (!raw_.empty()) out_.spoil();
+    out_.finish();
+    return {out_.sanitized(), out_.trusted()};
   }
 
  private:
@@ -108,8 +123,65 @@ class Renderer {
   };
   std::string& html() { return out_.text(); }
 
+  // Non-zero ends md4c's parse: the fragment is of no use any more.
+  int stopped() const { return onlyTrusted_ && !out_.trusted() ? 1 : 0; }
+
+  // The blocks open that write tags: all but an HTML block, which is the
+  // last when open.
+  size_t tagBlocks() const {
+    return blocks_.size() - (!blocks_.empty() && blocks_.back().type == MD_BLOCK_HTML ? 1 : 0);
+  }
+
+  // Raw HTML other than the checkboxes, which stays trusted while it reads
+  // as written where it stands.
+  void writeRaw(std::string_view text) {
+    out_.rawWritten();
+    if (!out_.trusted()) return;
+    size_t blocks = tagBlocks();
+    bool flow = false;
+    if (blocks > 0 && spans_.empty() && !blocks_[blocks - 1].flat) {
+      MD_BLOCKTYPE parent = blocks_[blocks - 1].type;
+      flow = parent == MD_BLOCK_DOC || parent == MD_BLOCK_QUOTE || parent == MD_BLOCK_LI ||
+             parent == MD_BLOCK_TD || parent == MD_BLOCK_TH;
+    }
+    // Far below the depth at which the sanitizer leaves tags out. Besides the
+    // containers, a few blocks at most nest: a table's, or a paragraph.
+    bool shallow = containers_ + kMaxOtherBlocks + spans_.size() < kMaxTrustedDepth;
+    if (heading_.isOpen() || !shallow || !raw_.add(text, {blocks, spans_.size(), flow})) {
+      out_.spoil();
+    }
+  }
+
+  // A character reference in text.
+  void writeTextReference(std::string_view reference) {
+    if (spellReferences_ && out_.trusted() && !keptReference(reference) &&
+        readAsCharacters(reference)) {
+      html() += "&amp;";
+      html() += reference.substr(1);
+      return;
+    }
+    writeReference(out_, reference);
+  }
+
+  // Whether the sanitizer reads the reference as its characters, asked once
+  // for each of the first few references it does not keep.
+  bool readAsCharacters(std::string_view reference) {
+    for (const auto& [known, characters] : readings_) {
+      if (known == reference) return characters;
+    }
+    if (readings_.size() == kMaxReadings) return false;
+    bool characters = readsAsCharacters(reference);
+    readings_.emplace_back(reference, characters);
+    return characters;
+  }
+
+  // A span of the writer closes.
+  void spanClosing() {
+    if (!raw_.spanMayClose(spans_.size())) out_.spoil();
+  }
+
   void openBlock(std::string_view tag) {
-    if (!html().empty() && html().back() != '\n') html() += '\n';
+    if (!out_.empty() && html().back() != '\n') html() += '\n';
     html() += tag;
   }
 
@@ -172,6 +244,7 @@ class Renderer {
     if (follower_) follower_->event(false);
     htmlBlock_.pending = false;
     if (blocks_.empty()) return;
+    if (type != MD_BLOCK_HTML && !raw_.blockMayClose(blocks_.size())) out_.spoil();
     closeSpans(blocks_.back().spans);
     bool flat = blocks_.back().flat;
     blocks_.pop_back();
@@ -236,6 +309,7 @@ class Renderer {
     if (follower_) follower_->event(false);
     // A span md4c closes without having opened it is left out.
     if (spans_.empty() || spans_.back().type != type) return;
+    spanClosing();
     OpenSpan span = spans_.back();
     spans_.pop_back();
     if (image_.depth > 0) {
@@ -293,6 +367,7 @@ class Renderer {
   // well-formed whatever md4c reports.
   void closeSpans(size_t depth) {
     while (spans_.size() > depth) {
+      spanClosing();
       OpenSpan span = spans_.back();
       spans_.pop_back();
       if (image_.depth > 0) {
@@ -440,19 +515,21 @@ class Renderer {
         heading_.otherText(" ");
         break;
       case MD_TEXT_BR:
+        if (!raw_.mayBreak(tagBlocks())) out_.spoil();
         html() += "<br>\n";
         typography_.skipped(" ");
         paragraph_.hardBreak();
         heading_.otherText(" ");
         break;
       case MD_TEXT_SOFTBR:
+        if (!raw_.mayBreak(tagBlocks())) out_.spoil();
         html() += '\n';
         typography_.skipped(" ");
         paragraph_.softBreak(out_, spans_.size());
         heading_.otherText(" ");
         break;
       case MD_TEXT_ENTITY:
-        writeReference(out_, text);
+        writeTextReference(text);
         typography_.skipped(text == "&nbsp;" ? " " : "x");
         if (heading_.isOpen()) {
           std::string decoded = numericReference(text);
@@ -466,7 +543,7 @@ class Renderer {
         break;
       case MD_TEXT_HTML:
         html() += text;
-        if (text != kCheckedBox && text != kUncheckedBox && text != "\n") out_.spoil();
+        if (text != kCheckedBox && text != kUncheckedBox && text != "\n") writeRaw(text);
         break;
       case MD_TEXT_LATEXMATH: {
         // md4c hands a line break inside a formula over as a blank.
@@ -513,22 +590,44 @@ class Renderer {
   } link_;             // the link being written
   HeadingWriter heading_;
   ParagraphWriter paragraph_;
+  RawTags raw_;  // the raw HTML's open tags
+  bool onlyTrusted_;
+  bool spellReferences_;
+  // References the sanitizer does not keep, and whether it reads them as
+  // their characters.
+  std::vector<std::pair<std::string, bool>> readings_;
 };
 
 }  // namespace
 
-Fragment renderMarkdown(std::string_view markdown, Writing writing) {
+Verdict appendMarkdown(std::string& out, std::string_view markdown, Writing writing) {
+  const size_t base = out.size();
   ParagraphRecorder recorder(markdown);
-  Fragment fragment = Renderer(markdown, writing, &recorder, nullptr).run();
+  Verdict first = Renderer(out, markdown, writing, &recorder, nullptr).run();
+  if (writing.onlyTrusted && !first.trusted) return first;
   std::vector<ParagraphSource> paragraphs = std::move(recorder).take();
   std::vector<BlockBreak> breaks = blockBreaks(markdown, paragraphs);
-  if (breaks.empty()) return fragment;
+  if (breaks.empty()) return first;
   std::vector<BreakMarker> markers;
   std::string source = withBreaks(markdown, breaks, markers);
   BreakFollower follower(markers);
-  Fragment broken = Renderer(source, writing, nullptr, &follower).run();
+  const size_t second = out.size();
+  Verdict broken = Renderer(out, source, writing, nullptr, &follower).run();
   // Where md4c read a break otherwise, the first rendering stands.
-  return follower.held() ? broken : fragment;
+  if (!follower.held()) {
+    out.resize(second);
+    return first;
+  }
+  out.erase(base, second - base);
+  return broken;
+}
+
+Fragment renderMarkdown(std::string_view markdown, Writing writing) {
+  Fragment fragment;
+  Verdict verdict = appendMarkdown(fragment.html, markdown, writing);
+  fragment.sanitized = verdict.sanitized;
+  fragment.trusted = verdict.trusted;
+  return fragment;
 }
 
 }  // namespace description

@@ -13,9 +13,13 @@ constexpr char kCutEnd = '\x02';
 
 }  // namespace
 
-Output::Output(bool allowlist, bool sanitized, size_t expected)
-    : allowlist_(allowlist && sanitized), sanitized_(sanitized) {
-  text_.reserve(expected);
+Output::Output(std::string& into, bool allowlist, bool sanitized, size_t expected)
+    : text_(into),
+      base_(into.size()),
+      allowlist_(allowlist && sanitized),
+      sanitized_(sanitized),
+      trusted_(sanitized) {
+  text_.reserve(base_ + expected);
 }
 
 Output::Mark Output::mark() {
@@ -39,7 +43,7 @@ bool Output::beginCut(bool keeps) {
     text_ += kCutStart;
     cuts_ = true;
   } else {
-    sanitized_ = false;
+    spoil();
   }
   return true;
 }
@@ -48,10 +52,11 @@ void Output::endCut(bool cut) {
   if (cut && allowlist_) text_ += kCutEnd;
 }
 
-std::string Output::finish() && {
-  if (!cuts_) return std::move(text_);
-  size_t to = 0;
-  for (size_t from = 0; from < text_.size();) {
+void Output::finish() {
+  if (!cuts_) return;
+  cuts_ = false;
+  size_t to = base_;
+  for (size_t from = base_; from < text_.size();) {
     if (text_[from] == kCutStart) {
       from = std::min(text_.find(kCutEnd, from), text_.size() - 1) + 1;
       continue;
@@ -59,7 +64,6 @@ std::string Output::finish() && {
     text_[to++] = text_[from++];
   }
   text_.resize(to);
-  return std::move(text_);
 }
 
 }  // namespace description

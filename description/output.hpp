@@ -10,8 +10,9 @@ namespace description {
 // still change what is written, and the verdict whether it is sanitized.
 //
 // The invariant between the writer and the sanitizer: while sanitized()
-// holds, sanitizeHTML(finish()) == finish(). It holds when the fragment has
-// no raw HTML but the task-list checkboxes, every text reads through an HTML
+// holds, the sanitizer leaves the fragment as it stands after finish(). It
+// holds when the fragment has no raw HTML but the task-list checkboxes (or,
+// for trusted(), raw HTML that reads as written), every text reads through an HTML
 // parser as written (no controls, replaced characters or references the
 // sanitizer would spell otherwise), no link stands in a link, and the markup
 // follows the allowlist (allowlist.hpp). With the allowlist on, the writer
@@ -20,16 +21,22 @@ namespace description {
 // Without, writing such markup clears the verdict instead.
 class Output {
  public:
-  // allowlist: cut what the allowlist removes; it needs a source that reads
-  // as written, whose text cannot hold the cut marks. sanitized: the verdict
-  // to begin with.
-  Output(bool allowlist, bool sanitized, size_t expected);
+  // into: where to write, after what it holds, which stays; positions are
+  // those in into. allowlist: cut what the allowlist removes; it needs a
+  // source that reads as written, whose text cannot hold the cut marks.
+  // sanitized: the verdict to begin with. expected: the size to reserve for.
+  Output(std::string& into, bool allowlist, bool sanitized, size_t expected);
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
 
-  // The text written so far; the writer appends to it. Text already written
-  // changes only through replace and truncate.
+  // The text written so far after what into held; the writer appends to it.
+  // Text already written changes only through replace and truncate.
   std::string& text() { return text_; }
   const std::string& text() const { return text_; }
   size_t size() const { return text_.size(); }
+  // Where the fragment begins in text(), and whether nothing is written yet.
+  size_t base() const { return base_; }
+  bool empty() const { return text_.size() == base_; }
 
   // A recorded position that replace keeps on the same character.
   using Mark = size_t;
@@ -53,17 +60,25 @@ class Output {
   void endCut(bool cut);
 
   // Something was written that the sanitizer would change.
-  void spoil() { sanitized_ = false; }
+  void spoil() { sanitized_ = trusted_ = false; }
   bool sanitized() const { return sanitized_; }
+  // Raw HTML was written that reads as written (rawhtml.hpp): the fragment is
+  // no longer sanitized by itself, but may still be trusted.
+  void rawWritten() { sanitized_ = false; }
+  // Whether the invariant holds with the raw HTML written so far: sanitized
+  // but for raw HTML that reads as written.
+  bool trusted() const { return trusted_; }
 
-  // The text with the markup marked to be cut removed.
-  std::string finish() &&;
+  // Removes the markup marked to be cut from the text.
+  void finish();
 
  private:
-  std::string text_;
+  std::string& text_;
+  size_t base_;
   std::vector<size_t> marks_;
   bool allowlist_;
   bool sanitized_;
+  bool trusted_;
   bool cuts_ = false;  // markup was marked to be cut
 };
 

@@ -8,18 +8,20 @@ namespace description {
 namespace {
 
 TEST(Output, ReplaceKeepsMarksOnTheirCharacters) {
-  Output out(false, true, 0);
+  std::string text = "before";
+  Output out(text, false, true, 0);
+  EXPECT_TRUE(out.empty());
   out.text() += "<p>";
   Output::Mark before = out.mark();  // at "<em>"
   out.text() += "<em>a\n";
   Output::Mark line = out.mark();  // after the line feed
   out.text() += "b";
-  out.replace(3, 4, "*");
-  EXPECT_EQ(out.text(), "<p>*a\nb");
-  EXPECT_EQ(out.at(before), 3u);
-  EXPECT_EQ(out.at(line), 6u);
-  out.replace(0, std::string::npos, "<dl>");
-  EXPECT_EQ(out.text(), "<dl>");
+  out.replace(9, 4, "*");
+  EXPECT_EQ(out.text(), "before<p>*a\nb");
+  EXPECT_EQ(out.at(before), 9u);
+  EXPECT_EQ(out.at(line), 12u);
+  out.replace(6, std::string::npos, "<dl>");
+  EXPECT_EQ(out.text(), "before<dl>");
   out.dropMarks(0);
   EXPECT_EQ(out.mark(), 0u);
 }
@@ -38,7 +40,8 @@ TEST(Output, CutsOnlyWithTheAllowlist) {
       {"no cuts in a text that does not read as written", true, false, "a<x>b", false},
   };
   for (const Case& c : cases) {
-    Output out(c.allowlist, c.readsAsWritten, 0);
+    std::string text = "x\x01y";  // what stood before stays as it is
+    Output out(text, c.allowlist, c.readsAsWritten, 0);
     out.text() += 'a';
     bool cut = out.beginCut(false);
     out.text() += "<x>";
@@ -46,8 +49,8 @@ TEST(Output, CutsOnlyWithTheAllowlist) {
     EXPECT_FALSE(out.beginCut(true)) << c.name;
     out.text() += 'b';
     bool sanitized = out.sanitized();
-    std::string text = std::move(out).finish();
-    EXPECT_EQ(text, c.allowlist && c.readsAsWritten ? "ab" : c.text) << c.name;
+    out.finish();
+    EXPECT_EQ(text, "x\x01y" + (c.allowlist && c.readsAsWritten ? "ab" : c.text)) << c.name;
     EXPECT_EQ(sanitized, c.sanitized) << c.name;
   }
 }

@@ -33,8 +33,8 @@ void ParagraphWriter::softBreak(Output& out, size_t spans) {
 
 void ParagraphWriter::end(Output& out) {
   open_ = false;
-  std::vector<ParagraphLine> lines;
-  lines.reserve(lines_.size());
+  std::vector<ParagraphLine>& lines = scratch_;
+  lines.clear();
   size_t first = out.at(lines_[0].start);
   for (const Line& line : lines_) lines.push_back({out.at(line.start) - first, line.definition});
   out.dropMarks(0);

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "description/deflist.hpp"
 #include "description/output.hpp"
 
 namespace description {
@@ -36,6 +37,7 @@ class ParagraphWriter {
   bool open_ = false;
   size_t start_ = 0;  // of "<p>"
   std::vector<Line> lines_;
+  std::vector<ParagraphLine> scratch_;  // the lines as the definition list reads them
   bool lineStartPending_ = false;
   bool linesBroken_ = false;               // a span or hard break crosses a line end
   size_t spans_ = 0;                       // open when it began

@@ -288,6 +288,13 @@ std::string SanitizeOnce(std::string_view fragment) {
 
 }  // namespace
 
+bool readsAsCharacters(std::string_view reference) {
+  if (!reference.starts_with('&') || !reference.ends_with(';')) return false;
+  std::string literal = "&amp;";
+  literal += reference.substr(1);
+  return sanitizeHTML(reference) == literal;
+}
+
 std::string sanitizeHTML(std::string_view fragment) {
   std::string html = SanitizeOnce(fragment);
   // What sanitizing changed may not read back as the tree it was written

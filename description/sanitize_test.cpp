@@ -227,6 +227,98 @@ TEST(Sanitize, OtherDescriptionsAreSanitized) {
   }
 }
 
+// Raw HTML of plain tags the allowlist keeps, nested as written with the
+// writer's own markup, needs no sanitizer; anything else still goes through
+// it. Either way the fragment is the sanitized rendering.
+TEST(Sanitize, RawHTMLThatReadsAsWrittenIsTrusted) {
+  struct RawCase {
+    const char* markdown;
+    bool trusted;
+  };
+  const RawCase cases[] = {
+      {"<details><summary>Log</summary>\n\nPress <kbd>F5</kbd>.\n\n</details>", true},
+      {"<div>\n<div>a</div>\n\n- b <sup>2</sup>\n- <div>c</div> d\n\n</div>", true},
+      {"a <b><i>x</i></b><br>y <code>z</code> *<em>e</em>* | <span>s</span>", true},
+      {"| a | b |\n|---|---|\n| <kbd>x</kbd> | <div>y</div> |", true},
+      {"> <figure>\n> <figcaption>F</figcaption>\n> </figure>", true},
+      {"<kbd>\n\ntext\n\n</kbd>", true},
+      {"[<b>x</b>](//h.ch) ![a](//h.ch/i.png) [t](/p \"T\") <mark>m</mark>", true},
+      {"foo*<b>x</b>*bar", true},
+      {"<s>a</s><u>b</u><small>c</small><var>d</var><samp>e</samp><ins>f</ins><del>g</del>"
+       "<strong>h</strong><sub>i</sub>\n\n<blockquote>\n\n> q\n\n</blockquote>",
+       true},
+      // Misnested with the writer's markup or with itself.
+      {"<kbd>\n\nfoo</kbd>", false},
+      {"<b>a\n\nb</b>", false},
+      {"<b>a\nb</b>", false},
+      {"Term <kbd>a\n: b</kbd>", false},
+      {"*a <b>b* c</b>", false},
+      {"<b><i>x</b></i>", false},
+      {"- <div>\n- b", false},
+      {"> <div>\n\n</div>", false},
+      {"<div>open", false},
+      {"x </b> y", false},
+      // Block tags where a paragraph or a span is open, or in phrasing.
+      {"a <div>b</div> c", false},
+      {"*a <div>b</div>*", false},
+      {"<b>\n\n<div>x</div>\n\n</b>", false},
+      // Tags the sanitizer writes otherwise, or changes, and text it escapes.
+      {"<B>x</B>", false},
+      {"<br/> <br /> </br>", false},
+      {"<b class=\"x\">y</b>", false},
+      {"<p>a</p>", false},
+      {"<h2>a</h2>", false},
+      {"<pre>\n\nx</pre>", false},
+      {"<table><tr><td>b</td></tr></table>", false},
+      {"<a href=\"https://a.ch\">a</a>", false},
+      {"<details>\n\"q\" & 'a' + b\n</details>", false},
+      {"<div>a > b</div>", false},
+      {"<!-- c -->\n\n<script>alert(1)</script> <unknown>u</unknown>", false},
+      {"# Title <kbd>K</kbd>", false},
+  };
+  for (const RawCase& c : cases) {
+    const Fragment written =
+        renderMarkdown(markdownCheckboxesToHTML(c.markdown), {.allowlist = true});
+    EXPECT_FALSE(written.sanitized) << c.markdown;
+    EXPECT_EQ(written.trusted, c.trusted) << c.markdown;
+    const std::string html = ToHTML(c.markdown, 3);
+    EXPECT_EQ(html, sanitizeHTML(offsetHTags(3, mdToHTML(c.markdown)))) << c.markdown;
+    if (c.trusted) {
+      EXPECT_EQ(html, written.html) << c.markdown;
+    }
+  }
+}
+
+// A reference the HTML parser knows no name at the start of is text to the
+// sanitizer, which escapes its "&"; the writer spells it so itself.
+TEST(Sanitize, ReferencesReadAsTheirCharacters) {
+  struct ReferenceCase {
+    const char* reference;
+    bool characters;
+  };
+  const ReferenceCase references[] = {
+      {"&bogus;", true},   {"&zz9;", true},   {"&notit;", false}, {"&copy;", false},
+      {"&eacute;", false}, {"&#128;", false}, {"&amp;", false},   {"&ampx;", false},
+      {"&x", false},       {"bogus;", false},
+  };
+  for (const ReferenceCase& r : references) {
+    EXPECT_EQ(readsAsCharacters(r.reference), r.characters) << r.reference;
+  }
+  const char* descriptions[] = {
+      "&amp;&#65;&bogus; &zz9; x",
+      "# A &bogus;\n\n| &bogus; |\n|---|\n\n[a &bogus;](//h.ch) *&bogus;* <kbd>&bogus;</kbd>",
+      "&bogus; &notit; &bogus;",
+      "&a1; &a2; &a3; &a4; &a5; &a6; &a7; &a8; &a9; &b1; &b2; &b3; &b4; &b5; &b6; &b7; &b8;",
+  };
+  for (const char* d : descriptions) {
+    EXPECT_EQ(ToHTML(d, 3), sanitizeHTML(offsetHTags(3, mdToHTML(d)))) << d;
+  }
+  const Writing spelling{.allowlist = true, .spellReferences = true};
+  EXPECT_TRUE(renderMarkdown(descriptions[1], spelling).trusted);
+  EXPECT_FALSE(renderMarkdown(descriptions[2], spelling).trusted);
+  EXPECT_FALSE(renderMarkdown(descriptions[3], spelling).trusted);  // more than it asks about
+}
+
 TEST(Sanitize, RawDivReachesTheFragmentUnchanged) {
   EXPECT_EQ(sanitizeHTML(offsetHTags(3, mdToHTML("<div>raw</div>"))), "<div>raw</div>\n");
 }

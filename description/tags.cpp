@@ -47,18 +47,27 @@ const Tags<Type>* Find(const std::array<Tags<Type>, n>& table, Type type) {
   return found == table.end() ? nullptr : &*found;
 }
 
+const ElementRule& LinkRule() {
+  static const ElementRule& rule = elementRule("a");
+  return rule;
+}
+
 // Begins a cut unless the allowlist keeps the attribute with a's decoded
 // value (prefix before it). A value with a reference the sanitizer spells
 // otherwise clears the verdict, and the markup is not cut.
-bool BeginAttributeCut(Output& out, std::string_view element, std::string_view name,
+bool BeginAttributeCut(Output& out, const ElementRule& element, std::string_view name,
                        const MD_ATTRIBUTE& a, std::string_view prefix = {}) {
+  // A value of plain text is its own decoding.
+  bool plain = a.size == 0 || a.substr_offsets == nullptr || a.substr_types == nullptr ||
+               (a.substr_types[0] == MD_TEXT_NORMAL && a.substr_offsets[1] >= a.size);
+  if (plain && prefix.empty()) return out.beginCut(element.allows(name, rawText(a)));
   std::optional<std::string> value = decodedValue(a);
   if (!value) {
     out.spoil();
     return false;
   }
   if (!prefix.empty()) value->insert(0, prefix);
-  return out.beginCut(elementRule(element).allows(name, *value));
+  return out.beginCut(element.allows(name, *value));
 }
 
 // Writes opening (' name="' and any fixed start of the value), the
@@ -90,7 +99,8 @@ std::string_view alignment(MD_ALIGN align) {
 
 void writeCodeStart(Output& out, const MD_ATTRIBUTE& lang) {
   if (lang.size > 0) {
-    bool cut = BeginAttributeCut(out, "code", "class", lang, "language-");
+    static const ElementRule& code = elementRule("code");
+    bool cut = BeginAttributeCut(out, code, "class", lang, "language-");
     WriteAttribute(out, " class=\"language-", lang);
     out.endCut(cut);
   }
@@ -98,11 +108,11 @@ void writeCodeStart(Output& out, const MD_ATTRIBUTE& lang) {
 }
 
 bool writeLinkStart(Output& out, const MD_SPAN_A_DETAIL& link) {
-  bool cut = BeginAttributeCut(out, "a", "href", link.href);
+  bool cut = BeginAttributeCut(out, LinkRule(), "href", link.href);
   out.text() += "<a";
   WriteAttribute(out, " href=\"", link.href);
   if (link.title.size > 0) {
-    bool cutTitle = !cut && out.beginCut(elementRule("a").allows("title", rawText(link.title)));
+    bool cutTitle = !cut && out.beginCut(LinkRule().allows("title", rawText(link.title)));
     WriteAttribute(out, " title=\"", link.title);
     out.endCut(cutTitle);
   }
@@ -119,7 +129,7 @@ void writeLinkEnd(Output& out, bool cut) {
 }
 
 void writeAddressLink(Output& out, std::string_view address) {
-  bool cut = out.beginCut(elementRule("a").allows("href", address));
+  bool cut = out.beginCut(LinkRule().allows("href", address));
   out.text() += "<a href=\"";
   platform::AppendEscapedHTML(out.text(), address);
   out.text() += "\" target=\"_blank\">";
@@ -129,7 +139,8 @@ void writeAddressLink(Output& out, std::string_view address) {
 }
 
 bool writeImageStart(Output& out, const MD_ATTRIBUTE& src) {
-  bool cut = BeginAttributeCut(out, "img", "src", src);
+  static const ElementRule& image = elementRule("img");
+  bool cut = BeginAttributeCut(out, image, "src", src);
   out.text() += "<img";
   WriteAttribute(out, " src=\"", src);
   out.text() += " alt=\"";

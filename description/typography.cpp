@@ -35,119 +35,134 @@ bool IsFractionBoundary(char c) {
   return c == '\0' || platform::IsASCIISpace(c) || (platform::IsPunct(c) && c != '/');
 }
 
-// The characters that may begin a quote, sign, ellipsis, dash or (a digit
-// after a boundary) a fraction.
-constexpr auto kMayStart = [] {
-  std::array<bool, 256> table{};
-  for (unsigned char c : std::string_view("\"'(.-0123456789")) table[c] = true;
+// What a byte of running text is to the one pass over it.
+enum class Class : unsigned char {
+  plain,    // written as it is
+  escaped,  // written as platform::AppendEscapedHTML writes it
+  start,    // may begin a quote, sign, ellipsis or dash
+  digit,    // may begin a fraction after a boundary
+};
+
+// Derived from the escaping itself, so that the pass escapes what it does.
+const std::array<Class, 256> kClasses = [] {
+  std::array<Class, 256> table{};
+  for (size_t c = 0; c < table.size(); ++c) {
+    const char byte = static_cast<char>(c);
+    if (platform::EscapeHTML(std::string_view(&byte, 1)) != std::string_view(&byte, 1)) {
+      table[c] = Class::escaped;
+    }
+  }
+  for (unsigned char c : std::string_view("\"'(.-")) table[c] = Class::start;
+  for (unsigned char c = '0'; c <= '9'; ++c) table[c] = Class::digit;
   return table;
 }();
 
 }  // namespace
 
-bool Typography::opensQuote(char next) const {
-  bool afterOpening = prev_ == '\0' || platform::IsASCIISpace(prev_) || prev_ == '(' ||
-                      prev_ == '[' || prev_ == '{' || prev_ == '-' || prevOpened_;
-  return afterOpening && !platform::IsASCIISpace(next);
-}
-
-bool Typography::fractionBoundaryBefore() const { return IsFractionBoundary(prev_); }
-
 void Typography::append(std::string& out, std::string_view text) {
-  size_t plain = 0;  // start of the text not written yet
-  size_t i = 0;
-  auto replace = [&](size_t length, std::string_view with, char last, bool opened = false) {
-    platform::AppendEscapedHTML(out, text.substr(plain, i - plain));
+  // One pass: runs of plain bytes go out whole, every other byte is
+  // escaped or begins a replacement, or goes with the next run.
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* plain = begin;  // not written yet from here
+  const char* p = begin;
+  auto before = [&](const char* at) { return at > begin ? at[-1] : prev_; };
+  auto flush = [&](const char* to) { out.append(plain, static_cast<size_t>(to - plain)); };
+  const char* opened = prevOpened_ ? begin : nullptr;  // just after an opening quote
+  auto replace = [&](size_t length, std::string_view with) {
+    flush(p);
     out.append(with);
-    i += length;
-    plain = i;
-    prev_ = last;
-    prevOpened_ = opened;
+    p += length;
+    plain = p;
   };
-  while (i < text.size()) {
-    // Characters that start no replacement go by in one run.
-    size_t run = i;
-    for (; i < text.size(); ++i) {
-      const char c = text[i];
-      if (kMayStart[static_cast<unsigned char>(c)] &&
-          (!platform::IsDigit(c) || IsFractionBoundary(i > 0 ? text[i - 1] : prev_))) {
+  while (p != end) {
+    const char c = *p;
+    switch (kClasses[static_cast<unsigned char>(c)]) {
+      case Class::plain:
+        ++p;
+        continue;
+      case Class::escaped:
+        flush(p);
+        platform::AppendEscapedHTML(out, std::string_view(p, 1));
+        plain = ++p;
+        continue;
+      case Class::digit:
+        if (IsFractionBoundary(before(p))) {
+          const char* slash = p;
+          while (slash != end && platform::IsDigit(*slash)) ++slash;
+          const char* last = slash;
+          if (slash != end && *slash == '/') {
+            ++last;
+            while (last != end && platform::IsDigit(*last)) ++last;
+          }
+          bool fraction = last > slash + 1 && (last == end || platform::IsASCIISpace(*last) ||
+                                               (platform::IsPunct(*last) && *last != '/'));
+          if (fraction) {
+            flush(p);
+            out.append("<sup>");
+            out.append(p, static_cast<size_t>(slash - p));
+            out.append("</sup>&frasl;<sub>");
+            out.append(slash + 1, static_cast<size_t>(last - slash - 1));
+            out.append("</sub>");
+            p = plain = last;
+            continue;
+          }
+        }
+        ++p;
+        continue;
+      default:
         break;
-      }
     }
-    if (i > run) {
-      prev_ = text[i - 1];
-      prevOpened_ = false;
-      if (i == text.size()) break;
-    }
-    char c = text[i];
-    std::string_view rest = text.substr(i);
+    const size_t left = static_cast<size_t>(end - p);
+    const std::string_view rest(p, left);
     switch (c) {
       case '"':
       case '\'': {
-        char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        bool open = opensQuote(next);
-        std::string_view ref =
-            c == '"' ? (open ? "&ldquo;" : "&rdquo;") : (open ? "&lsquo;" : "&rsquo;");
-        replace(1, ref, c, open);
+        const char prev = before(p);
+        const char next = left > 1 ? p[1] : '\0';
+        const bool afterOpening = prev == '\0' || platform::IsASCIISpace(prev) || prev == '(' ||
+                                  prev == '[' || prev == '{' || prev == '-' || opened == p;
+        const bool open = afterOpening && !platform::IsASCIISpace(next);
+        replace(1, c == '"' ? (open ? "&ldquo;" : "&rdquo;") : (open ? "&lsquo;" : "&rsquo;"));
+        if (open) opened = p;
         continue;
       }
       case '(': {
-        std::string_view ref;
-        if (size_t n = Sign(rest, ref)) {
-          replace(n, ref, ')');
+        std::string_view reference;
+        if (size_t n = Sign(rest, reference)) {
+          replace(n, reference);
           continue;
         }
         break;
       }
       case '.':
         if (rest.starts_with("...")) {
-          replace(3, "&hellip;", '.');
+          replace(3, "&hellip;");
           continue;
         }
         if (rest.starts_with(". . .")) {
-          replace(5, "&hellip;", '.');
+          replace(5, "&hellip;");
           continue;
         }
         break;
-      case '-':
+      default:  // '-'
         if (rest.starts_with("---")) {
-          replace(3, "&mdash;", '-');
+          replace(3, "&mdash;");
           continue;
         }
         if (rest.starts_with("--")) {
-          replace(2, "&ndash;", '-');
+          replace(2, "&ndash;");
           continue;
         }
         break;
-      default:
-        if (platform::IsDigit(c) && fractionBoundaryBefore()) {
-          size_t slash = i;
-          while (slash < text.size() && platform::IsDigit(text[slash])) ++slash;
-          size_t end = slash + 1;
-          while (end < text.size() && platform::IsDigit(text[end])) ++end;
-          bool fraction = slash < text.size() && text[slash] == '/' && end > slash + 1 &&
-                          (end == text.size() || platform::IsASCIISpace(text[end]) ||
-                           (platform::IsPunct(text[end]) && text[end] != '/'));
-          if (fraction) {
-            platform::AppendEscapedHTML(out, text.substr(plain, i - plain));
-            out.append("<sup>");
-            out.append(text.substr(i, slash - i));
-            out.append("</sup>&frasl;<sub>");
-            out.append(text.substr(slash + 1, end - slash - 1));
-            out.append("</sub>");
-            i = plain = end;
-            prev_ = text[end - 1];
-            prevOpened_ = false;
-            continue;
-          }
-        }
-        break;
     }
-    prev_ = c;
-    prevOpened_ = false;
-    ++i;
+    ++p;
   }
-  platform::AppendEscapedHTML(out, text.substr(plain));
+  flush(end);
+  if (!text.empty()) {
+    prev_ = text.back();
+    prevOpened_ = opened == end;
+  }
 }
 
 void Typography::skipped(std::string_view text) {

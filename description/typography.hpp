@@ -22,9 +22,6 @@ class Typography {
   void reset() { *this = Typography{}; }
 
  private:
-  bool opensQuote(char next) const;
-  bool fractionBoundaryBefore() const;
-
   char prev_ = '\0';         // '\0' at the start of a block
   bool prevOpened_ = false;  // prev_ is a quote that was written as an opening one
 };

@@ -35,7 +35,7 @@ using namespace invoice;
 
 // Inputs of the unit tests and the constructs they stand for, the pieces
 // random descriptions are made of.
-constexpr std::array<std::string_view, 96> kSnippets = {
+constexpr std::array<std::string_view, 110> kSnippets = {
     "# Setup",
     "#Setup",
     "## Notes\n## Notes\nNotes\n-----\n## Notes 1",
@@ -135,6 +135,21 @@ constexpr std::array<std::string_view, 96> kSnippets = {
     "[a](<b c>) [d](e 'f') [g](h (i))",
     "* * *\n- - -\n___",
     "&#0; &#xD800; &#x110000; &#9999999999;",
+    // Raw HTML of plain tags, nested as written with the Markdown around it or not.
+    "<details><summary>Log</summary>\n\nPress <kbd>F5</kbd>.\n\n</details>",
+    "<div>\n<div>a</div>\n\n- b <sup>2</sup>\n- <div>c</div> d\n\n</div>",
+    "a <b><i>x</i></b><br>y <code>z</code> *<em>e</em>* | <span>s</span>",
+    "| a | b |\n|---|---|\n| <kbd>x</kbd> | <div>y</div> |",
+    "> <figure>\n> <figcaption>F</figcaption>\n> </figure>",
+    "<kbd>\n\ntext\n\n</kbd> <kbd>\n\nfoo</kbd>",
+    "[<b>x</b>](//h.ch) foo*<b>x</b>*bar <mark>m</mark>",
+    "<b>a\n\nb</b> <b>a\nb</b> Term <kbd>a\n: b</kbd>",
+    "*a <b>b* c</b> <b><i>x</b></i> x </b> y",
+    "- <div>\n- b\n\n> <div>\n\n</div>",
+    "a <div>b</div> c *a <div>b</div>*\n\n<b>\n\n<div>x</div>\n\n</b>",
+    "<B>x</B> <br/> <br /> </br> <b class=\"x\">y</b> <h2>a</h2>",
+    "<details>\n\"q\" & 'a' + b\n</details>\n\n<div>a > b</div>",
+    "# Title <kbd>K</kbd>\n<details>\n<summary>S</summary>\n<div>\n\n## In\n\n</div>",
 };
 
 // A deterministic generator (splitmix64), the same in every build.
