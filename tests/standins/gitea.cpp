@@ -60,7 +60,7 @@ Gitea::Gitea(std::string token, int port) : token_(std::move(token)) {
               [this](const httplib::Request& req, httplib::Response& res) {
                 {
                   const std::lock_guard lock(mutex_);
-                  most_listings_ = std::max(most_listings_, ++listings_);
+                  mostListings_ = std::max(mostListings_, ++listings_);
                 }
                 list(req, res);
                 const std::lock_guard lock(mutex_);
@@ -141,7 +141,7 @@ void Gitea::respond(httplib::Response& res, Fault fault, const std::string& body
 
 int Gitea::most_listings_at_once() const {
   const std::lock_guard lock(mutex_);
-  return most_listings_;
+  return mostListings_;
 }
 
 std::vector<SeenRequest> Gitea::seen() const {

@@ -98,7 +98,7 @@ class Gitea {
   std::vector<SeenRequest> seen_;
   int faulted_ = 0;
   int listings_ = 0;  // being answered now
-  int most_listings_ = 0;
+  int mostListings_ = 0;
   Stall stall_;
   std::optional<testing_support::LoopbackServer> running_;  // last: stops before what handlers use
 };

@@ -32,6 +32,12 @@ int main(int argc, char** argv) {
   // As Gitea behind a proxy: connections stay open for as many requests as come.
   server.set_keep_alive_max_count(100000);
   server.set_keep_alive_timeout(60);
+  // Gitea answers uncompressed unless ENABLE_GZIP is set; httplib would
+  // compress each answer, with brotli at its slowest setting.
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   const std::string to = options["to"];
   const auto forward = [&](const httplib::Request& req, httplib::Response& res) {
     httplib::Client client(to);
