@@ -65,13 +65,6 @@ int main(int argc, char** argv) {
     }
     res.body = std::move(answer->body);
   };
-  // Gitea compresses nothing unless configured to, where httplib would compress every answer
-  // with brotli's slowest level for a client that accepts it. The request is httplib's own,
-  // not const, and handed to handlers as const only.
-  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
-    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
   server.Get(".*", forward);
   server.Post(".*", forward);
   const int port = std::stoi(options["port"]);
