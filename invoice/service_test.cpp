@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -73,11 +74,16 @@ class FakeTracker final : public Tracker {
     for (size_t first = 0; first < listed.size(); first += 2) {
       const auto end = listed.begin() + static_cast<ptrdiff_t>(std::min(first + 2, listed.size()));
       HB_TRY(onPage(std::vector<Issue>(listed.begin() + static_cast<ptrdiff_t>(first), end)));
+      if (const auto fails = failsAfterAPage.find(repo.Owner + "/" + repo.Name);
+          fails != failsAfterAPage.end()) {
+        return platform::fail(fails->second);
+      }
     }
     return {};
   }
 
-  std::map<std::string, Listing> answers;  // "owner/repo"
+  std::map<std::string, Listing> answers;              // "owner/repo"
+  std::map<std::string, std::string> failsAfterAPage;  // "owner/repo": the error
   std::vector<Call> calls;
 };
 
@@ -332,6 +338,52 @@ TEST_F(Invoice, AFailingRepositoryFailsTheWholeInvoice) {
   EXPECT_EQ(generated.error().message, "acme/web: invalid username, password or token");
   EXPECT_EQ(tracker.calls.size(), 2u);
   EXPECT_TRUE(converter.documents.empty());
+}
+
+// A listing that breaks off after its first page, while that page's sections
+// are being rendered, fails the invoice with nothing converted.
+TEST_F(Invoice, AListingThatBreaksOffFailsTheWholeInvoice) {
+  std::vector<Issue> issues;
+  for (int64_t n = 1; n <= 9; ++n) issues.push_back(Closed(n, "api", Local(2025, 3, 20, 9, 0)));
+  tracker.answers["acme/api"] = issues;
+  tracker.failsAfterAPage["acme/api"] = "page=2: 502 Bad Gateway";
+  const Repo repos[] = {{"acme", "api"}};
+  const auto generated = service.Generate(Creditor(), nullptr, 0min, 100, repos);
+  ASSERT_FALSE(generated);
+  EXPECT_EQ(generated.error().message, "acme/api: page=2: 502 Bad Gateway");
+  EXPECT_TRUE(converter.documents.empty());
+}
+
+// The document rendered page by page, its sections on worker threads, has
+// every billed issue's section in the listing's order between its head and
+// its tail.
+TEST_F(Invoice, RendersTheSectionsPageByPageInTheListingsOrder) {
+  std::vector<Issue> api;
+  std::vector<Issue> web;
+  for (int64_t n = 1; n <= 41; ++n) {
+    Issue issue =
+        Closed(n, n % 3 == 0 ? "web" : "api", Local(2025, 3, 20, 9, 0), n % 5 == 0 ? "5min" : "1h");
+    issue.Body += fmt::format("## Step {}\n\n- [x] *done* <b>{}</b>\n", n, n);
+    (n % 3 == 0 ? web : api).push_back(std::move(issue));
+  }
+  tracker.answers["acme/api"] = api;
+  tracker.answers["acme/web"] = web;
+  const Repo repos[] = {{"acme", "api"}, {"acme", "web"}};
+
+  const auto report = service.MakeReport(Creditor(), nullptr, 15min, 100, repos, LastMonth(now));
+  ASSERT_TRUE(report) << report.error().message;
+  const auto rendered = service.Render(Creditor(), nullptr, 15min, 100, repos, LastMonth(now));
+  ASSERT_TRUE(rendered) << rendered.error().message;
+
+  EXPECT_EQ(Shorthands(rendered->Report), Shorthands(*report));
+  std::string expected;
+  for (const Issue& issue : report->Issues) AppendSection(expected, issue, report->Labels());
+  std::string sections;
+  for (const std::string& run : rendered->Document.Sections) sections += run;
+  EXPECT_EQ(sections, expected);
+  EXPECT_THAT(sections, HasSubstr("<h4 id=\"step-41\">Step 41</h4>"));
+  EXPECT_TRUE(rendered->Document.Head.ends_with("</h2>\n"));
+  EXPECT_TRUE(rendered->Document.Tail.starts_with("</section>"));
 }
 
 // The request's terms reach the document; terms that break the rules stop
