@@ -381,7 +381,7 @@ TEST_F(Invoice, RendersTheSectionsPageByPageInTheListingsOrder) {
   std::string sections;
   for (const std::string& run : rendered->Document.Sections) sections += run;
   EXPECT_EQ(sections, expected);
-  EXPECT_THAT(sections, HasSubstr("<h4 id=\"step-41\">Step 41</h4>"));
+  EXPECT_THAT(sections, HasSubstr("<h5 id=\"step-41\">Step 41</h5>"));
   EXPECT_TRUE(rendered->Document.Head.ends_with("</h2>\n"));
   EXPECT_TRUE(rendered->Document.Tail.starts_with("</section>"));
 }
