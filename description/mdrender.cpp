@@ -613,6 +613,8 @@ Verdict appendMarkdown(std::string& out, std::string_view markdown, Writing writ
   BreakFollower follower(markers);
   const size_t second = out.size();
   Verdict broken = Renderer(out, source, writing, nullptr, &follower).run();
+  // A rendering stopped early cannot tell which of the two stands.
+  if (writing.onlyTrusted && !broken.trusted) return broken;
   // Where md4c read a break otherwise, the first rendering stands.
   if (!follower.held()) {
     out.resize(second);
