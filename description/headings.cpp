@@ -3,7 +3,6 @@
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "platform/ascii.hpp"
 #include "platform/utf8.hpp"
@@ -59,6 +58,17 @@ std::optional<ExplicitID> explicitID(std::string_view text) {
   return ExplicitID{name, rest};
 }
 
+namespace {
+
+// FNV-1a: identifiers are short.
+size_t Hash(std::string_view id) {
+  uint64_t h = 0xCBF29CE484222325;
+  for (unsigned char c : id) h = (h ^ c) * 0x100000001B3;
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
 size_t HeadingIDs::find(std::string_view id, size_t hash) const {
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -83,11 +93,12 @@ void HeadingIDs::grow() {
   }
 }
 
-bool HeadingIDs::insert(std::string_view id) {
+bool HeadingIDs::insert(std::string_view id, size_t& at) {
   if (id.empty()) return true;  // no heading has it; a free slot is one without a size
   if (2 * (used_ + 1) > slots_.size()) grow();
-  const size_t hash = std::hash<std::string_view>{}(id);
-  Slot& slot = slots_[find(id, hash)];
+  const size_t hash = Hash(id);
+  at = find(id, hash);
+  Slot& slot = slots_[at];
   if (slot.size != 0) return false;
   slot = {static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(id.size()),
           static_cast<uint32_t>(hash), 0};
@@ -98,17 +109,21 @@ bool HeadingIDs::insert(std::string_view id) {
 
 std::string HeadingIDs::automatic(std::string_view text) {
   std::string id = headingID(text);
-  if (insert(id)) return id;
+  size_t at = 0;
+  if (insert(id, at)) return id;
   // Ids only ever join the set, so a suffix found taken stays taken and the
   // next search for the same identifier goes on from the last one found.
-  size_t n = std::max<uint32_t>(slots_[find(id, std::hash<std::string_view>{}(id))].next, 1);
+  size_t n = std::max<uint32_t>(slots_[at].next, 1);
+  const size_t size = slots_.size();
   std::string candidate;
+  size_t taken = 0;
   do {
     candidate = id;
     candidate += '-';
     candidate += std::to_string(n++);
-  } while (!insert(candidate));
-  slots_[find(id, std::hash<std::string_view>{}(id))].next = static_cast<uint32_t>(n);
+  } while (!insert(candidate, taken));
+  if (slots_.size() != size) at = find(id, Hash(id));  // the table grew
+  slots_[at].next = static_cast<uint32_t>(n);
   return candidate;
 }
 

@@ -31,7 +31,10 @@ class HeadingIDs {
   // The identifier of a heading without an explicit one.
   std::string automatic(std::string_view text);
   // Records an explicit identifier as it is.
-  void take(std::string_view id) { insert(id); }
+  void take(std::string_view id) {
+    size_t slot = 0;
+    insert(id, slot);
+  }
 
  private:
   // An identifier taken: where it stands in names_ (size 0: a free slot),
@@ -46,8 +49,8 @@ class HeadingIDs {
   };
   // The slot of id, or of where it would go.
   size_t find(std::string_view id, size_t hash) const;
-  // Takes id; false when it was taken already.
-  bool insert(std::string_view id);
+  // Takes id; false when it was taken already. slot: where it stands.
+  bool insert(std::string_view id, size_t& slot);
   void grow();
 
   std::string names_;        // the identifiers taken, one after another

@@ -36,7 +36,7 @@ constexpr size_t kMaxContainers = 200;
 constexpr size_t kMaxTrustedDepth = 300;
 // The references whose reading the writer asks the sanitizer for; beyond
 // them, the sanitizer takes the whole fragment.
-constexpr size_t kMaxReadings = 16;
+constexpr size_t kMaxReadings = 8;
 // Blocks other than containers open at once: the document, a table, its
 // head or body, a row and a cell.
 constexpr size_t kMaxOtherBlocks = 5;
@@ -613,6 +613,8 @@ Verdict appendMarkdown(std::string& out, std::string_view markdown, Writing writ
   BreakFollower follower(markers);
   const size_t second = out.size();
   Verdict broken = Renderer(out, source, writing, nullptr, &follower).run();
+  // A rendering stopped early cannot tell which of the two stands.
+  if (writing.onlyTrusted && !broken.trusted) return broken;
   // Where md4c read a break otherwise, the first rendering stands.
   if (!follower.held()) {
     out.resize(second);

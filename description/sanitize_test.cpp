@@ -255,6 +255,9 @@ TEST(Sanitize, RawHTMLThatReadsAsWrittenIsTrusted) {
       {"*a <b>b* c</b>", false},
       {"<b><i>x</b></i>", false},
       {"- <div>\n- b", false},
+      // Trusted as written at first, but not once a table follows a line
+      // without a blank line before it.
+      {"|\n|\n|---\n<b>|</b>\n\n`\n|\n---|", false},
       {"> <div>\n\n</div>", false},
       {"<div>open", false},
       {"x </b> y", false},

@@ -35,7 +35,7 @@ using namespace invoice;
 
 // Inputs of the unit tests and the constructs they stand for, the pieces
 // random descriptions are made of.
-constexpr std::array<std::string_view, 110> kSnippets = {
+constexpr std::array<std::string_view, 111> kSnippets = {
     "# Setup",
     "#Setup",
     "## Notes\n## Notes\nNotes\n-----\n## Notes 1",
@@ -150,6 +150,7 @@ constexpr std::array<std::string_view, 110> kSnippets = {
     "<B>x</B> <br/> <br /> </br> <b class=\"x\">y</b> <h2>a</h2>",
     "<details>\n\"q\" & 'a' + b\n</details>\n\n<div>a > b</div>",
     "# Title <kbd>K</kbd>\n<details>\n<summary>S</summary>\n<div>\n\n## In\n\n</div>",
+    "|\n|\n|---\n<b>|</b>\n\n`\n|\n---|",
 };
 
 // A deterministic generator (splitmix64), the same in every build.
