@@ -44,7 +44,8 @@ std::string Numbered(const std::function<std::string(size_t)>& unit, size_t size
 }
 
 // What issues hold: headings, prose with emphasis, links and code, lists,
-// a table, a code block, a quote, and raw HTML now and then.
+// a table, a code block, a quote, and now and then raw HTML with an
+// attribute, which takes the description through the sanitizer.
 std::string Benign(size_t size) {
   return Numbered(
       [](size_t i) {
@@ -57,7 +58,7 @@ std::string Benign(size_t size) {
             "| 1 | 2 |\n\n```sql\nSELECT 1;\n```\n\n> Quoted... text (c) 1/2.\n\n";
         if (i == 0) part = "```info\nduration: 1h 30min\n```\n" + part;
         if (i % 10 == 0)
-          part += "<details><summary>Log</summary>\n\n<kbd>F5</kbd>\n\n</details>\n\n";
+          part += "<details open><summary>Log</summary>\n\n<kbd>F5</kbd>\n\n</details>\n\n";
         return part;
       },
       size);
