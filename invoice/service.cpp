@@ -26,10 +26,10 @@ platform::Result<Report> Service::collect(qrbill::Party creditor, const qrbill::
   HB_TRY(CheckTerms(terms));
   const Labels& labels = LabelsOf(terms.Language.value_or(Language::German));
   std::vector<Issue> billed;
-  // Each page's sections are rendered on the workers while later pages are
+  // Each page's sections are rendered on two workers while later pages are
   // fetched, a run in a place of its own, so that their order is the pages'.
   std::deque<std::string> runs;
-  platform::Workers workers(sections == nullptr ? 0 : platform::HelperThreads(3), 4);
+  platform::Workers workers(sections == nullptr ? 0 : platform::HelperThreads(2), 4);
   // The tracker selects by the last change, which comes at or after the
   // closing: the window's end is not sent, as an issue closed within the
   // window may have changed since.
