@@ -636,17 +636,31 @@ std::vector<std::uint8_t> rasterize(const QRModules& qr, int pixels) {
   const auto n = static_cast<size_t>(qr.Size);
   const size_t stride = (side + 7) / 8;
   std::vector<std::uint8_t> image(stride * side);
-  std::vector<size_t> cell(side);
-  for (size_t p = 0; p < side; ++p) cell[p] = p * n / side;
-  for (size_t y = 0; y < side; ++y) {
-    std::uint8_t* row = &image[y * stride];
-    if (y > 0 && cell[y] == cell[y - 1]) {
-      std::memcpy(row, row - stride, stride);
-      continue;
+  // The first pixel of each module along either axis: the smallest p with
+  // p * n / side = m, and side after the last module.
+  std::vector<size_t> first(n + 1);
+  for (size_t m = 0; m <= n; ++m) first[m] = (m * side + n - 1) / n;
+  for (size_t m = 0; m < n; ++m) {
+    if (first[m] == first[m + 1]) continue;
+    // The first row of the module's pixels, a run of pixels per module; the
+    // others are copies of it.
+    std::uint8_t* const row = &image[first[m] * stride];
+    std::uint8_t* out = row;
+    std::uint64_t pending = 0;
+    int bits = 0;
+    for (size_t x = 0; x < n; ++x) {
+      const bool dark = qr.Dark[m * n + x] != 0;
+      for (size_t left = first[x + 1] - first[x]; left > 0;) {
+        const int take = static_cast<int>(std::min<size_t>(left, 32));
+        pending = pending << take | (dark ? (std::uint64_t{1} << take) - 1 : 0);
+        bits += take;
+        left -= static_cast<size_t>(take);
+        for (; bits >= 8; bits -= 8) *out++ = static_cast<std::uint8_t>(pending >> (bits - 8));
+      }
     }
-    const std::uint8_t* modules = &qr.Dark[cell[y] * n];
-    for (size_t x = 0; x < side; ++x) {
-      if (modules[cell[x]] != 0) row[x / 8] |= static_cast<std::uint8_t>(0x80U >> (x % 8));
+    if (bits > 0) *out = static_cast<std::uint8_t>(pending << (8 - bits));
+    for (size_t y = first[m] + 1; y < first[m + 1]; ++y) {
+      std::memcpy(&image[y * stride], row, stride);
     }
   }
   return image;
