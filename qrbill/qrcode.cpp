@@ -526,20 +526,35 @@ long LinePenalty(const Bits<W>& dark, const Bits<W>& pairStarts, int size) {
   long result = Popcount(five) + 2L * Popcount(five & ~Up(pairs, 1, false));
 
   const Bits<W> light = ~dark;  // the bits beyond the line included
+  // Unit 1, the most frequent, on shifts by constants.
+  const Bits<W> three = dark & Down(dark, 1, false) & Down(dark, 2, false);
+  const Bits<W> core = dark & Down(light, 1, true) & Down(three, 2, false) & Down(light, 5, true) &
+                       Down(dark, 6, false);
+  if (Any(core)) {
+    const Bits<W> before = Up(light, 1, true), after = Down(light, 7, true);
+    const Bits<W> longBefore =
+        before & Up(light, 2, true) & Up(light, 3, true) & Up(light, 4, true);
+    const Bits<W> longAfter =
+        after & Down(light, 8, true) & Down(light, 9, true) & Down(light, 10, true);
+    result += (Popcount(core & longBefore & after) + Popcount(core & before & longAfter)) *
+              kPenaltyFinder;
+  }
+  // Larger units need a dark run of six modules or more.
+  if (!Any(three & Down(three, 3, false))) return result;
   Runs<W> darkAhead(dark, true, false), lightAhead(light, true, true),
       lightBehind(light, false, true);
-  for (int n = 1; n * 7 <= size; ++n) {
+  for (int n = 2; n * 7 <= size; ++n) {
     const Bits<W> centre = darkAhead.ofLength(3 * n);
     if (!Any(centre)) break;  // no longer dark runs either
     const Bits<W> unit = darkAhead.ofLength(n);
     const Bits<W> gap = lightAhead.ofLength(n);
-    const Bits<W> core = unit & Down(gap, n, true) & Down(centre, 2 * n, false) &
-                         Down(gap, 5 * n, true) & Down(unit, 6 * n, false);
-    if (!Any(core)) continue;
+    const Bits<W> scaled = unit & Down(gap, n, true) & Down(centre, 2 * n, false) &
+                           Down(gap, 5 * n, true) & Down(unit, 6 * n, false);
+    if (!Any(scaled)) continue;
     const Bits<W> after = Down(gap, 7 * n, true);
     const Bits<W> longAfter = Down(lightAhead.ofLength(4 * n), 7 * n, true);
-    result += (Popcount(core & lightBehind.ofLength(4 * n) & after) +
-               Popcount(core & lightBehind.ofLength(n) & longAfter)) *
+    result += (Popcount(scaled & lightBehind.ofLength(4 * n) & after) +
+               Popcount(scaled & lightBehind.ofLength(n) & longAfter)) *
               kPenaltyFinder;
   }
   return result;
