@@ -207,15 +207,14 @@ constexpr size_t kMaxBytes = static_cast<size_t>(DataCodewords(40) * 8 - Segment
 // Arithmetic in GF(256) over the polynomial x^8 + x^4 + x^3 + x^2 + 1.
 struct Field {
   std::array<std::uint8_t, 512> exp{};  // twice over, so that a sum of two logs needs no modulo
-  std::array<int, 256> log{};
+  std::array<size_t, 256> log{};
 };
 
 constexpr Field kField = [] {
   Field f;
   int x = 1;
-  for (int i = 0; i < 255; ++i) {
-    f.exp[static_cast<size_t>(i)] = f.exp[static_cast<size_t>(i) + 255] =
-        static_cast<std::uint8_t>(x);
+  for (size_t i = 0; i < 255; ++i) {
+    f.exp[i] = f.exp[i + 255] = static_cast<std::uint8_t>(x);
     f.log[static_cast<size_t>(x)] = i;
     x <<= 1;
     if (x & 0x100) x ^= 0x11D;
@@ -225,7 +224,7 @@ constexpr Field kField = [] {
 
 std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
   if (a == 0 || b == 0) return 0;
-  return kField.exp[static_cast<size_t>(kField.log[a] + kField.log[b])];
+  return kField.exp[kField.log[a] + kField.log[b]];
 }
 
 // The Reed-Solomon generator of this degree, (x - 1)(x - 2)...(x - 2^(degree-1)),
@@ -254,10 +253,10 @@ void Remainder(std::span<const std::uint8_t> data, const std::vector<std::uint8_
     std::copy(out.begin() + 1, out.end(), out.begin());
     out.back() = 0;
     if (factor == 0) continue;
-    const int logFactor = kField.log[factor];
+    const size_t logFactor = kField.log[factor];
     for (size_t i = 0; i < out.size(); ++i) {
       if (generator[i] != 0) {
-        out[i] ^= kField.exp[static_cast<size_t>(kField.log[generator[i]] + logFactor)];
+        out[i] ^= kField.exp[kField.log[generator[i]] + logFactor];
       }
     }
   }
