@@ -7,16 +7,18 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <span>
+#include <optional>
+#include <qrcodegen/qrcodegen.hpp>
+#include <stdexcept>
+#include <vector>
 
 namespace qrbill {
 
 namespace {
 
-// The symbol is built here rather than by a general QR library: such a library
-// computes the error correction bit by bit and tries the masks on nested bit
-// vectors, which takes most of a millisecond. Here the code words are placed
-// once, and the eight masks are scored on rows and columns of 64-bit words.
+// qrcodegen tries all eight masks on its own nested bit vectors, which takes
+// most of a millisecond; here it encodes with mask 0, and the masks are scored
+// on rows and columns of 64-bit words instead.
 
 constexpr int kMaxSize = 177;  // version 40
 constexpr size_t kLineWords = 3;
@@ -169,226 +171,6 @@ Modules FunctionModules(int version, int size) {
     fill(0, size - 11, 6, 3);
   }
   return marks;
-}
-
-// Level M, by version (index 0 unused): the error-correction code words of
-// each block, and the number of blocks.
-constexpr std::array<int, 41> kEccPerBlock = {
-    0,  10, 16, 26, 18, 24, 16, 18, 22, 22, 26, 30, 22, 22, 24, 24, 28, 28, 26, 26, 26,
-    26, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28};
-constexpr std::array<int, 41> kBlocks = {0,  1,  1,  1,  2,  2,  4,  4,  4,  5,  5,  5,  8,  9,
-                                         9,  10, 10, 11, 13, 14, 16, 17, 17, 18, 20, 21, 23, 25,
-                                         26, 28, 29, 31, 33, 35, 37, 38, 40, 43, 45, 47, 49};
-
-// The modules that carry code words: all but the function patterns and the
-// format and version areas.
-constexpr int RawDataModules(int version) {
-  int result = (16 * version + 128) * version + 64;
-  if (version >= 2) {
-    const int alignments = version / 7 + 2;
-    result -= (25 * alignments - 10) * alignments - 55;
-    if (version >= 7) result -= 36;
-  }
-  return result;
-}
-
-constexpr int DataCodewords(int version) {
-  return RawDataModules(version) / 8 -
-         kEccPerBlock[static_cast<size_t>(version)] * kBlocks[static_cast<size_t>(version)];
-}
-
-// The bits of a byte-mode segment of this many bytes, with its mode and count.
-constexpr int SegmentBits(int version, size_t bytes) {
-  return 4 + (version <= 9 ? 8 : 16) + static_cast<int>(bytes) * 8;
-}
-
-constexpr size_t kMaxBytes = static_cast<size_t>(DataCodewords(40) * 8 - SegmentBits(40, 0)) / 8;
-
-// Arithmetic in GF(256) over the polynomial x^8 + x^4 + x^3 + x^2 + 1.
-struct Field {
-  std::array<std::uint8_t, 512> exp{};  // twice over, so that a sum of two logs needs no modulo
-  std::array<size_t, 256> log{};
-};
-
-constexpr Field kField = [] {
-  Field f;
-  int x = 1;
-  for (size_t i = 0; i < 255; ++i) {
-    f.exp[i] = f.exp[i + 255] = static_cast<std::uint8_t>(x);
-    f.log[static_cast<size_t>(x)] = i;
-    x <<= 1;
-    if (x & 0x100) x ^= 0x11D;
-  }
-  return f;
-}();
-
-std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
-  if (a == 0 || b == 0) return 0;
-  return kField.exp[kField.log[a] + kField.log[b]];
-}
-
-// The Reed-Solomon generator of this degree, (x - 1)(x - 2)...(x - 2^(degree-1)),
-// its coefficients from the highest power down, the leading 1 left out.
-std::vector<std::uint8_t> Generator(int degree) {
-  std::vector<std::uint8_t> result(static_cast<size_t>(degree));
-  result.back() = 1;
-  std::uint8_t root = 1;
-  for (int i = 0; i < degree; ++i) {
-    for (size_t j = 0; j < result.size(); ++j) {
-      result[j] = Multiply(result[j], root);
-      if (j + 1 < result.size()) result[j] ^= result[j + 1];
-    }
-    root = Multiply(root, 2);
-  }
-  return result;
-}
-
-// The error-correction code words of one block: the remainder of the data
-// times x^degree divided by the generator.
-void Remainder(std::span<const std::uint8_t> data, const std::vector<std::uint8_t>& generator,
-               std::span<std::uint8_t> out) {
-  std::fill(out.begin(), out.end(), std::uint8_t{0});
-  for (const std::uint8_t byte : data) {
-    const std::uint8_t factor = byte ^ out[0];
-    std::copy(out.begin() + 1, out.end(), out.begin());
-    out.back() = 0;
-    if (factor == 0) continue;
-    const size_t logFactor = kField.log[factor];
-    for (size_t i = 0; i < out.size(); ++i) {
-      if (generator[i] != 0) {
-        out[i] ^= kField.exp[kField.log[generator[i]] + logFactor];
-      }
-    }
-  }
-}
-
-// The data code words of a byte-mode segment: mode, count, bytes, up to four
-// zero bits as the terminator, zero bits up to a whole byte, then the pad bytes.
-std::vector<std::uint8_t> DataCodewordsOf(int version, std::string_view bytes) {
-  std::vector<std::uint8_t> out;
-  out.reserve(static_cast<size_t>(DataCodewords(version)));
-  const int countBits = version <= 9 ? 8 : 16;
-  // Mode 0100 and the count, then each byte shifted by four bits.
-  std::uint32_t pending = 0x4;
-  int pendingBits = 4;
-  const auto put = [&](std::uint32_t value, int bits) {
-    pending = pending << bits | value;
-    pendingBits += bits;
-    while (pendingBits >= 8) {
-      pendingBits -= 8;
-      out.push_back(static_cast<std::uint8_t>(pending >> pendingBits));
-    }
-    pending &= (1U << pendingBits) - 1;
-  };
-  put(static_cast<std::uint32_t>(bytes.size()), countBits);
-  for (const char c : bytes) put(static_cast<std::uint8_t>(c), 8);
-  // Four bits are pending, and a version that holds the segment has room for
-  // at least four more: the terminator, which ends the last byte.
-  put(0, 4);
-  const auto capacity = static_cast<size_t>(DataCodewords(version));
-  for (bool first = true; out.size() < capacity; first = !first) out.push_back(first ? 0xEC : 0x11);
-  return out;
-}
-
-// The code words in the order they are placed: the data split into blocks,
-// the short blocks first, each block's error correction after it, then the
-// blocks interleaved code word by code word.
-std::vector<std::uint8_t> Codewords(int version, std::string_view bytes) {
-  const std::vector<std::uint8_t> data = DataCodewordsOf(version, bytes);
-  const auto blocks = static_cast<size_t>(kBlocks[static_cast<size_t>(version)]);
-  const auto eccLength = static_cast<size_t>(kEccPerBlock[static_cast<size_t>(version)]);
-  const auto raw = static_cast<size_t>(RawDataModules(version) / 8);
-  const size_t shortBlocks = blocks - raw % blocks;
-  const size_t shortData = raw / blocks - eccLength;
-  const std::vector<std::uint8_t> generator = Generator(static_cast<int>(eccLength));
-  std::vector<std::uint8_t> ecc(blocks * eccLength);
-  std::vector<size_t> starts(blocks);
-  for (size_t b = 0, at = 0; b < blocks; ++b) {
-    const size_t length = shortData + (b < shortBlocks ? 0 : 1);
-    starts[b] = at;
-    Remainder(std::span(data).subspan(at, length), generator,
-              std::span(ecc).subspan(b * eccLength, eccLength));
-    at += length;
-  }
-  std::vector<std::uint8_t> out;
-  out.reserve(raw);
-  for (size_t i = 0; i <= shortData; ++i) {
-    for (size_t b = 0; b < blocks; ++b) {
-      if (i < shortData || b >= shortBlocks) out.push_back(data[starts[b] + i]);
-    }
-  }
-  for (size_t i = 0; i < eccLength; ++i) {
-    for (size_t b = 0; b < blocks; ++b) out.push_back(ecc[b * eccLength + i]);
-  }
-  return out;
-}
-
-// Draws the finder, timing and alignment patterns, the dark module and the
-// version information; the format information is drawn with each mask.
-void DrawFunctionPatterns(Modules& modules, int version, int size) {
-  for (int i = 0; i < size; ++i) {
-    modules.set(6, i, i % 2 == 0);
-    modules.set(i, 6, i % 2 == 0);
-  }
-  const auto finder = [&](int cx, int cy) {
-    for (int dy = -4; dy <= 4; ++dy) {
-      for (int dx = -4; dx <= 4; ++dx) {
-        const int x = cx + dx, y = cy + dy;
-        const int distance = std::max(std::abs(dx), std::abs(dy));
-        if (x >= 0 && x < size && y >= 0 && y < size) {
-          modules.set(x, y, distance != 2 && distance != 4);
-        }
-      }
-    }
-  };
-  finder(3, 3);
-  finder(size - 4, 3);
-  finder(3, size - 4);
-  const std::vector<int> centres = AlignmentPositions(version, size);
-  const size_t last = centres.size() - 1;
-  for (size_t i = 0; i < centres.size(); ++i) {
-    for (size_t j = 0; j < centres.size(); ++j) {
-      if ((i == 0 && j == 0) || (i == 0 && j == last) || (i == last && j == 0)) continue;
-      for (int dy = -2; dy <= 2; ++dy) {
-        for (int dx = -2; dx <= 2; ++dx) {
-          modules.set(centres[i] + dx, centres[j] + dy, std::max(std::abs(dx), std::abs(dy)) != 1);
-        }
-      }
-    }
-  }
-  modules.set(8, size - 8, true);
-  if (version >= 7) {
-    int rem = version;
-    for (int i = 0; i < 12; ++i) rem = (rem << 1) ^ ((rem >> 11) * 0x1F25);
-    const int bits = version << 12 | rem;
-    for (int i = 0; i < 18; ++i) {
-      const bool dark = (bits >> i) & 1;
-      const int a = size - 11 + i % 3, b = i / 3;
-      modules.set(a, b, dark);
-      modules.set(b, a, dark);
-    }
-  }
-}
-
-// Places the code words' bits, most significant first, on the data modules:
-// up and down two columns at a time from the right, skipping the vertical
-// timing pattern. Modules beyond the last bit stay light.
-void DrawCodewords(Modules& modules, const Modules& data, std::span<const std::uint8_t> codewords,
-                   int size) {
-  const size_t bits = codewords.size() * 8;
-  size_t i = 0;
-  for (int right = size - 1; right >= 1; right -= 2) {
-    if (right == 6) right = 5;
-    const bool upward = ((right + 1) & 2) == 0;
-    for (int vertical = 0; vertical < size && i < bits; ++vertical) {
-      const int y = upward ? size - 1 - vertical : vertical;
-      for (int x = right; x >= right - 1 && i < bits; --x) {
-        if (!Bit(data.rows[static_cast<size_t>(y)], x)) continue;
-        modules.set(x, y, (codewords[i >> 3] >> (7 - (i & 7))) & 1);
-        ++i;
-      }
-    }
-  }
 }
 
 // Writes the format information of level M with this mask into both copies.
@@ -601,27 +383,36 @@ long PenaltyScore(const Modules& modules, int size) {
 }  // namespace
 
 platform::Result<QRModules> encodeQR(std::string_view bytes) {
-  if (bytes.size() > kMaxBytes) {
-    return platform::fail(fmt::format(
-        "error while encoding qr code: {} bytes do not fit the largest symbol ({} at most)",
-        bytes.size(), kMaxBytes));
+  using qrcodegen::QrCode;
+  using qrcodegen::QrSegment;
+  // encodeSegments without boosting keeps level M; the convenience calls would raise it.
+  std::optional<QrCode> qr;
+  try {
+    const std::vector<QrSegment> segments = {
+        QrSegment::makeBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))};
+    qr.emplace(QrCode::encodeSegments(segments, QrCode::Ecc::MEDIUM, 1, 40, 0, false));
+  } catch (const std::length_error& e) {
+    return platform::fail(fmt::format("error while encoding qr code: {}", e.what()));
   }
-  int version = 1;
-  while (SegmentBits(version, bytes.size()) > DataCodewords(version) * 8) ++version;
-  const int size = version * 4 + 17;
+  const int size = qr->getSize();
   const auto n = static_cast<size_t>(size);
   // The modules a mask applies to: the data modules.
-  Modules data = FunctionModules(version, size);
+  Modules data = FunctionModules(qr->getVersion(), size);
   const Line inside = FirstBits(size);
   for (size_t i = 0; i < n; ++i) {
     data.rows[i] = ~data.rows[i] & inside;
     data.columns[i] = ~data.columns[i] & inside;
   }
-  // The symbol without a mask and without its format information.
-  Modules plain(size);
-  DrawFunctionPatterns(plain, version, size);
-  DrawCodewords(plain, data, Codewords(version, bytes), size);
   const MaskPatterns& patterns = kMaskPatterns;
+  // The data modules without mask 0, the function modules as they are.
+  Modules plain(size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) plain.set(x, y, qr->getModule(x, y));
+  }
+  for (size_t i = 0; i < n; ++i) {
+    plain.rows[i] = plain.rows[i] ^ (patterns.rows[0][i] & data.rows[i]);
+    plain.columns[i] = plain.columns[i] ^ (patterns.columns[0][i] & data.columns[i]);
+  }
   Modules best(size), masked(size);
   long bestPenalty = LONG_MAX;
   for (size_t mask = 0; mask < 8; ++mask) {
