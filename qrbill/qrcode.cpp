@@ -341,32 +341,41 @@ long LinePenalty(const Bits<W>& dark, const Bits<W>& pairStarts, int size) {
   return result;
 }
 
+// The penalty of the lines added to result, the lines scored until the sum
+// reaches bound: a mask whose sum gets there can no longer be chosen.
 template <size_t W>
-long LinesPenalty(const std::vector<Line>& lines, int size) {
+long LinesPenalty(const std::vector<Line>& lines, int size, long result, long bound) {
   const auto prefix = [](const Line& line) {
     Bits<W> bits;
     std::copy_n(line.begin(), W, bits.begin());
     return bits;
   };
   const Bits<W> pairStarts = prefix(FirstBits(size - 1));
-  long result = 0;
-  for (const Line& line : lines) result += LinePenalty<W>(prefix(line), pairStarts, size);
+  for (const Line& line : lines) {
+    if (result >= bound) break;
+    result += LinePenalty<W>(prefix(line), pairStarts, size);
+  }
   return result;
 }
 
-// The penalty of the rows or the columns of a symbol.
-long LinesPenalty(const std::vector<Line>& lines, int size) {
-  if (size <= 64) return LinesPenalty<1>(lines, size);
-  if (size <= 128) return LinesPenalty<2>(lines, size);
-  return LinesPenalty<3>(lines, size);
+long LinesPenalty(const std::vector<Line>& lines, int size, long result, long bound) {
+  if (size <= 64) return LinesPenalty<1>(lines, size, result, bound);
+  if (size <= 128) return LinesPenalty<2>(lines, size, result, bound);
+  return LinesPenalty<3>(lines, size, result, bound);
 }
 
-long PenaltyScore(const Modules& modules, int size) {
+// The symbol's penalty score, or some figure of at least bound once the
+// score is known to reach it. Every part adds points, so the cheap parts come
+// first and the lines stop once the sum gets to the bound.
+long PenaltyScore(const Modules& modules, int size, long bound) {
   const Line blockStarts = FirstBits(size - 1);
   long result = 0;
   int dark = 0;
   for (const Line& row : modules.rows) dark += Popcount(row);
-  result += LinesPenalty(modules.rows, size) + LinesPenalty(modules.columns, size);
+  const long total = static_cast<long>(size) * size;
+  // The smallest k >= 0 with (45 - 5k)% <= dark / total <= (55 + 5k)%.
+  const long k = (std::labs(dark * 20L - total * 10) + total - 1) / total - 1;
+  result += k * kPenaltyBalance;
   // 2 x 2 blocks of one colour.
   for (size_t y = 0; y + 1 < modules.rows.size(); ++y) {
     const Line& top = modules.rows[y];
@@ -374,10 +383,8 @@ long PenaltyScore(const Modules& modules, int size) {
     const Line same = ~(top ^ Next(top)) & ~(top ^ bottom) & ~(bottom ^ Next(bottom));
     result += Popcount(same & blockStarts) * kPenaltyBlock;
   }
-  const long total = static_cast<long>(size) * size;
-  // The smallest k >= 0 with (45 - 5k)% <= dark / total <= (55 + 5k)%.
-  const long k = (std::labs(dark * 20L - total * 10) + total - 1) / total - 1;
-  return result + k * kPenaltyBalance;
+  result = LinesPenalty(modules.rows, size, result, bound);
+  return LinesPenalty(modules.columns, size, result, bound);
 }
 
 }  // namespace
@@ -407,7 +414,13 @@ platform::Result<QRModules> encodeQR(std::string_view bytes) {
   // The data modules without mask 0, the function modules as they are.
   Modules plain(size);
   for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) plain.set(x, y, qr->getModule(x, y));
+    const auto row = static_cast<size_t>(y);
+    for (int x = 0; x < size; ++x) {
+      const auto column = static_cast<size_t>(x);
+      const auto dark = static_cast<std::uint64_t>(qr->getModule(x, y));
+      plain.rows[row][column / 64] |= dark << (column % 64);
+      plain.columns[column][row / 64] |= dark << (row % 64);
+    }
   }
   for (size_t i = 0; i < n; ++i) {
     plain.rows[i] = plain.rows[i] ^ (patterns.rows[0][i] & data.rows[i]);
@@ -421,7 +434,7 @@ platform::Result<QRModules> encodeQR(std::string_view bytes) {
       masked.columns[i] = plain.columns[i] ^ (patterns.columns[mask][i] & data.columns[i]);
     }
     DrawFormatBits(masked, size, static_cast<int>(mask));
-    const long penalty = PenaltyScore(masked, size);
+    const long penalty = PenaltyScore(masked, size, bestPenalty);
     if (penalty < bestPenalty) {
       bestPenalty = penalty;
       std::swap(best, masked);
