@@ -24,6 +24,9 @@ TEST(EncodeBase64, TestVectorsAndHighBytes) {
   for (const auto& c : cases) {
     EXPECT_EQ(EncodeBase64(c.in), c.out) << c.in;
     EXPECT_EQ(DecodeBase64(c.out), std::string(c.in)) << c.out;
+    std::string appended = "data:,";
+    AppendBase64(appended, c.in);
+    EXPECT_EQ(appended, "data:," + std::string(c.out)) << "what was there stays before it";
   }
 }
 

@@ -1,7 +1,5 @@
 #include "qrbill/bill.hpp"
 
-#include <fmt/format.h>
-
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -137,7 +135,9 @@ platform::Result<std::string> Bill::GetQR() const {
   const QRModules qr = HB_TRY(encodeQR(payload));
   const int pixels = qr.Size * ((kQrImageMinimum + qr.Size - 1) / qr.Size);
   const std::string png = HB_TRY(encodePNG(pixels, pixels, rasterize(qr, pixels)));
-  return fmt::format("data:image/png;base64,{}", platform::EncodeBase64(png));
+  std::string url = "data:image/png;base64,";
+  platform::AppendBase64(url, png);
+  return url;
 }
 
 }  // namespace qrbill

@@ -2,14 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <qrcodegen/qrcodegen.hpp>
 #include <stdexcept>
+#include <vector>
 
 namespace qrbill {
 
@@ -42,9 +43,6 @@ Line operator~(const Line& a) { return {~a[0], ~a[1], ~a[2]}; }
 // Bit i of the result is bit i + 1 of the line.
 Line Next(const Line& a) { return {a[0] >> 1 | a[1] << 63, a[1] >> 1 | a[2] << 63, a[2] >> 1}; }
 
-// Bit i of the result is bit i - 1 of the line, and bit 0 is clear.
-Line Previous(const Line& a) { return {a[0] << 1, a[1] << 1 | a[0] >> 63, a[2] << 1 | a[1] >> 63}; }
-
 // The first count bits set.
 Line FirstBits(int count) {
   Line line{};
@@ -52,9 +50,16 @@ Line FirstBits(int count) {
   return line;
 }
 
-int Popcount(const Line& a) {
-  return std::popcount(a[0]) + std::popcount(a[1]) + std::popcount(a[2]);
+// The set bits of a word, counted in its halves, nibbles and bytes: without
+// an instruction for it in the target, std::popcount is a library call.
+constexpr int CountBits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555;
+  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0f;
+  return static_cast<int>((x * 0x0101010101010101) >> 56);
 }
+
+int Popcount(const Line& a) { return CountBits(a[0]) + CountBits(a[1]) + CountBits(a[2]); }
 
 constexpr bool MaskBit(int mask, int x, int y) {
   switch (mask) {
@@ -184,73 +189,193 @@ void DrawFormatBits(Modules& modules, int size, int mask) {
   for (int i = 8; i < 15; ++i) set(8, size - 15 + i, i);
 }
 
-constexpr long kPenaltyRun = 3, kPenaltyBlock = 3, kPenaltyFinder = 40, kPenaltyBalance = 10;
+constexpr long kPenaltyBlock = 3, kPenaltyFinder = 40, kPenaltyBalance = 10;
 
-// The last seven runs of one colour along a line, newest first, for spotting
-// finder-like patterns. The light border around the symbol counts as Size
-// light modules at either end.
-class RunHistory {
+// The first W words of a line: a symbol of up to 64 W modules a side needs no
+// more, and the scoring of its lines runs on as many words only.
+template <size_t W>
+using Bits = std::array<std::uint64_t, W>;
+
+template <size_t W>
+Bits<W> operator&(const Bits<W>& a, const Bits<W>& b) {
+  Bits<W> r;
+  for (size_t w = 0; w < W; ++w) r[w] = a[w] & b[w];
+  return r;
+}
+
+template <size_t W>
+Bits<W> operator^(const Bits<W>& a, const Bits<W>& b) {
+  Bits<W> r;
+  for (size_t w = 0; w < W; ++w) r[w] = a[w] ^ b[w];
+  return r;
+}
+
+template <size_t W>
+Bits<W> operator~(const Bits<W>& a) {
+  Bits<W> r;
+  for (size_t w = 0; w < W; ++w) r[w] = ~a[w];
+  return r;
+}
+
+template <size_t W>
+bool Any(const Bits<W>& a) {
+  std::uint64_t any = 0;
+  for (size_t w = 0; w < W; ++w) any |= a[w];
+  return any != 0;
+}
+
+template <size_t W>
+int Popcount(const Bits<W>& a) {
+  int n = 0;
+  for (size_t w = 0; w < W; ++w) n += CountBits(a[w]);
+  return n;
+}
+
+// Bit i of the result is bit i + k; beyond the last word, fill.
+template <size_t W>
+Bits<W> Down(const Bits<W>& a, int k, bool fill) {
+  const std::uint64_t outside = fill ? ~std::uint64_t{0} : 0;
+  const auto words = static_cast<size_t>(k / 64);
+  const int bits = k % 64;
+  const auto word = [&](size_t w) { return w < W ? a[w] : outside; };
+  Bits<W> r;
+  for (size_t w = 0; w < W; ++w) {
+    const std::uint64_t low = word(w + words);
+    r[w] = bits == 0 ? low : low >> bits | word(w + words + 1) << (64 - bits);
+  }
+  return r;
+}
+
+// Bit i of the result is bit i - k; before the first bit, fill.
+template <size_t W>
+Bits<W> Up(const Bits<W>& a, int k, bool fill) {
+  const std::uint64_t outside = fill ? ~std::uint64_t{0} : 0;
+  const auto words = static_cast<size_t>(k / 64);
+  const int bits = k % 64;
+  const auto word = [&](size_t w, size_t back) { return w >= back ? a[w - back] : outside; };
+  Bits<W> r;
+  for (size_t w = 0; w < W; ++w) {
+    const std::uint64_t high = word(w, words);
+    r[w] = bits == 0 ? high : high << bits | word(w, words + 1) >> (64 - bits);
+  }
+  return r;
+}
+
+// Where runs of set bits of some length start (ahead: bit i when bits i to
+// i + length - 1 are set) or end (behind: bit i when bits i - length to
+// i - 1 are set), found by doubling; outside the line the bits are fill.
+template <size_t W>
+class Runs {
  public:
-  explicit RunHistory(int size) : size_(size) {}
-
-  void add(int length) {
-    if (runs_[0] == 0) length += size_;
-    for (size_t i = runs_.size() - 1; i > 0; --i) runs_[i] = runs_[i - 1];
-    runs_[0] = length;
+  Runs(const Bits<W>& bits, bool ahead, bool fill) : ahead_(ahead), fill_(fill) {
+    powers_[0] = ahead ? bits : Up(bits, 1, fill);
   }
 
-  int finderPatterns() const {
-    const int n = runs_[1];
-    const bool core = n > 0 && runs_[2] == n && runs_[3] == n * 3 && runs_[4] == n && runs_[5] == n;
-    return (core && runs_[0] >= n * 4 && runs_[6] >= n ? 1 : 0) +
-           (core && runs_[6] >= n * 4 && runs_[0] >= n ? 1 : 0);
+  Bits<W> ofLength(int length) {
+    size_t j = 0;
+    while ((2 << j) <= length) ++j;
+    for (; known_ <= j; ++known_) {
+      const Bits<W>& half = powers_[known_ - 1];
+      powers_[known_] = half & shift(half, 1 << (known_ - 1));
+    }
+    const int rest = length - (1 << j);
+    return rest == 0 ? powers_[j] : powers_[j] & shift(powers_[j], rest);
   }
 
  private:
-  int size_;
-  std::array<int, 7> runs_{};
+  Bits<W> shift(const Bits<W>& a, int k) const {
+    return ahead_ ? Down(a, k, fill_) : Up(a, k, fill_);
+  }
+
+  bool ahead_, fill_;
+  size_t known_ = 1;
+  std::array<Bits<W>, 8> powers_{};  // runs of 1, 2, 4, ... 128
 };
 
-long RunPenalty(int length) { return length >= 5 ? kPenaltyRun + length - 5 : 0; }
+// Runs of five or more modules of one colour (3 points, and 1 for each
+// module beyond five), and finder-like patterns (40 points each), along one
+// row or column: a dark, light, dark, light, dark run of 1 : 1 : 3 : 1 : 1
+// modules in some unit n, with light runs of at least 4n on one side and n on
+// the other, the light border around the symbol counting as light. Found for
+// all positions at once on the bits of the line.
+// The bits of the first size - 1 modules are set in pairStarts.
+template <size_t W>
+long LinePenalty(const Bits<W>& dark, const Bits<W>& pairStarts, int size) {
+  const Bits<W> pairs = ~(dark ^ Down(dark, 1, false)) & pairStarts;  // bit i: module i + 1 alike
+  const Bits<W> five =
+      pairs & Down(pairs, 1, false) & Down(pairs, 2, false) & Down(pairs, 3, false);
+  long result = Popcount(five) + 2L * Popcount(five & ~Up(pairs, 1, false));
 
-// Runs of five or more modules of one colour, and finder-like patterns, along
-// one row or column. The runs are found from the bits where the colour changes.
-long LinePenalty(const Line& line, const Line& inside, int size) {
-  const Line changes = (line ^ Previous(line)) & inside;
-  long result = 0;
-  RunHistory history(size);
-  bool dark = false;  // the colour of the run that ends at the next change
-  int start = 0;
-  for (size_t w = 0; w < kLineWords; ++w) {
-    for (std::uint64_t word = changes[w]; word != 0; word &= word - 1) {
-      const int at = static_cast<int>(w * 64) + std::countr_zero(word);
-      result += RunPenalty(at - start);
-      history.add(at - start);
-      if (!dark) result += history.finderPatterns() * kPenaltyFinder;
-      dark = !dark;
-      start = at;
-    }
+  const Bits<W> light = ~dark;  // the bits beyond the line included
+  // Unit 1, the most frequent, on shifts by constants.
+  const Bits<W> three = dark & Down(dark, 1, false) & Down(dark, 2, false);
+  const Bits<W> core = dark & Down(light, 1, true) & Down(three, 2, false) & Down(light, 5, true) &
+                       Down(dark, 6, false);
+  if (Any(core)) {
+    const Bits<W> before = Up(light, 1, true), after = Down(light, 7, true);
+    const Bits<W> longBefore =
+        before & Up(light, 2, true) & Up(light, 3, true) & Up(light, 4, true);
+    const Bits<W> longAfter =
+        after & Down(light, 8, true) & Down(light, 9, true) & Down(light, 10, true);
+    result += (Popcount(core & longBefore & after) + Popcount(core & before & longAfter)) *
+              kPenaltyFinder;
   }
-  result += RunPenalty(size - start);
-  if (dark) {
-    history.add(size - start);
-    history.add(size);
-  } else {
-    history.add(size - start + size);
+  // Larger units need a dark run of six modules or more.
+  if (!Any(three & Down(three, 3, false))) return result;
+  Runs<W> darkAhead(dark, true, false), lightAhead(light, true, true),
+      lightBehind(light, false, true);
+  for (int n = 2; n * 7 <= size; ++n) {
+    const Bits<W> centre = darkAhead.ofLength(3 * n);
+    if (!Any(centre)) break;  // no longer dark runs either
+    const Bits<W> unit = darkAhead.ofLength(n);
+    const Bits<W> gap = lightAhead.ofLength(n);
+    const Bits<W> scaled = unit & Down(gap, n, true) & Down(centre, 2 * n, false) &
+                           Down(gap, 5 * n, true) & Down(unit, 6 * n, false);
+    if (!Any(scaled)) continue;
+    const Bits<W> after = Down(gap, 7 * n, true);
+    const Bits<W> longAfter = Down(lightAhead.ofLength(4 * n), 7 * n, true);
+    result += (Popcount(scaled & lightBehind.ofLength(4 * n) & after) +
+               Popcount(scaled & lightBehind.ofLength(n) & longAfter)) *
+              kPenaltyFinder;
   }
-  return result + history.finderPatterns() * kPenaltyFinder;
+  return result;
 }
 
-long PenaltyScore(const Modules& modules, int size) {
-  const Line inside = FirstBits(size);
+// The penalty of the lines added to result, the lines scored until the sum
+// reaches bound: a mask whose sum gets there can no longer be chosen.
+template <size_t W>
+long LinesPenalty(const std::vector<Line>& lines, int size, long result, long bound) {
+  const auto prefix = [](const Line& line) {
+    Bits<W> bits;
+    std::copy_n(line.begin(), W, bits.begin());
+    return bits;
+  };
+  const Bits<W> pairStarts = prefix(FirstBits(size - 1));
+  for (const Line& line : lines) {
+    if (result >= bound) break;
+    result += LinePenalty<W>(prefix(line), pairStarts, size);
+  }
+  return result;
+}
+
+long LinesPenalty(const std::vector<Line>& lines, int size, long result, long bound) {
+  if (size <= 64) return LinesPenalty<1>(lines, size, result, bound);
+  if (size <= 128) return LinesPenalty<2>(lines, size, result, bound);
+  return LinesPenalty<3>(lines, size, result, bound);
+}
+
+// The symbol's penalty score, or some figure of at least bound once the
+// score is known to reach it. Every part adds points, so the cheap parts come
+// first and the lines stop once the sum gets to the bound.
+long PenaltyScore(const Modules& modules, int size, long bound) {
   const Line blockStarts = FirstBits(size - 1);
   long result = 0;
   int dark = 0;
-  for (const Line& row : modules.rows) {
-    result += LinePenalty(row, inside, size);
-    dark += Popcount(row);
-  }
-  for (const Line& column : modules.columns) result += LinePenalty(column, inside, size);
+  for (const Line& row : modules.rows) dark += Popcount(row);
+  const long total = static_cast<long>(size) * size;
+  // The smallest k >= 0 with (45 - 5k)% <= dark / total <= (55 + 5k)%.
+  const long k = (std::labs(dark * 20L - total * 10) + total - 1) / total - 1;
+  result += k * kPenaltyBalance;
   // 2 x 2 blocks of one colour.
   for (size_t y = 0; y + 1 < modules.rows.size(); ++y) {
     const Line& top = modules.rows[y];
@@ -258,10 +383,8 @@ long PenaltyScore(const Modules& modules, int size) {
     const Line same = ~(top ^ Next(top)) & ~(top ^ bottom) & ~(bottom ^ Next(bottom));
     result += Popcount(same & blockStarts) * kPenaltyBlock;
   }
-  const long total = static_cast<long>(size) * size;
-  // The smallest k >= 0 with (45 - 5k)% <= dark / total <= (55 + 5k)%.
-  const long k = (std::labs(dark * 20L - total * 10) + total - 1) / total - 1;
-  return result + k * kPenaltyBalance;
+  result = LinesPenalty(modules.rows, size, result, bound);
+  return LinesPenalty(modules.columns, size, result, bound);
 }
 
 }  // namespace
@@ -291,7 +414,13 @@ platform::Result<QRModules> encodeQR(std::string_view bytes) {
   // The data modules without mask 0, the function modules as they are.
   Modules plain(size);
   for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) plain.set(x, y, qr->getModule(x, y));
+    const auto row = static_cast<size_t>(y);
+    for (int x = 0; x < size; ++x) {
+      const auto column = static_cast<size_t>(x);
+      const auto dark = static_cast<std::uint64_t>(qr->getModule(x, y));
+      plain.rows[row][column / 64] |= dark << (column % 64);
+      plain.columns[column][row / 64] |= dark << (row % 64);
+    }
   }
   for (size_t i = 0; i < n; ++i) {
     plain.rows[i] = plain.rows[i] ^ (patterns.rows[0][i] & data.rows[i]);
@@ -305,7 +434,7 @@ platform::Result<QRModules> encodeQR(std::string_view bytes) {
       masked.columns[i] = plain.columns[i] ^ (patterns.columns[mask][i] & data.columns[i]);
     }
     DrawFormatBits(masked, size, static_cast<int>(mask));
-    const long penalty = PenaltyScore(masked, size);
+    const long penalty = PenaltyScore(masked, size, bestPenalty);
     if (penalty < bestPenalty) {
       bestPenalty = penalty;
       std::swap(best, masked);
@@ -325,17 +454,31 @@ std::vector<std::uint8_t> rasterize(const QRModules& qr, int pixels) {
   const auto n = static_cast<size_t>(qr.Size);
   const size_t stride = (side + 7) / 8;
   std::vector<std::uint8_t> image(stride * side);
-  std::vector<size_t> cell(side);
-  for (size_t p = 0; p < side; ++p) cell[p] = p * n / side;
-  for (size_t y = 0; y < side; ++y) {
-    std::uint8_t* row = &image[y * stride];
-    if (y > 0 && cell[y] == cell[y - 1]) {
-      std::memcpy(row, row - stride, stride);
-      continue;
+  // The first pixel of each module along either axis: the smallest p with
+  // p * n / side = m, and side after the last module.
+  std::vector<size_t> first(n + 1);
+  for (size_t m = 0; m <= n; ++m) first[m] = (m * side + n - 1) / n;
+  for (size_t m = 0; m < n; ++m) {
+    if (first[m] == first[m + 1]) continue;
+    // The first row of the module's pixels, a run of pixels per module; the
+    // others are copies of it.
+    std::uint8_t* const row = &image[first[m] * stride];
+    std::uint8_t* out = row;
+    std::uint64_t pending = 0;
+    int bits = 0;
+    for (size_t x = 0; x < n; ++x) {
+      const bool dark = qr.Dark[m * n + x] != 0;
+      for (size_t left = first[x + 1] - first[x]; left > 0;) {
+        const int take = static_cast<int>(std::min<size_t>(left, 32));
+        pending = pending << take | (dark ? (std::uint64_t{1} << take) - 1 : 0);
+        bits += take;
+        left -= static_cast<size_t>(take);
+        for (; bits >= 8; bits -= 8) *out++ = static_cast<std::uint8_t>(pending >> (bits - 8));
+      }
     }
-    const std::uint8_t* modules = &qr.Dark[cell[y] * n];
-    for (size_t x = 0; x < side; ++x) {
-      if (modules[cell[x]] != 0) row[x / 8] |= static_cast<std::uint8_t>(0x80U >> (x % 8));
+    if (bits > 0) *out = static_cast<std::uint8_t>(pending << (8 - bits));
+    for (size_t y = first[m] + 1; y < first[m + 1]; ++y) {
+      std::memcpy(&image[y * stride], row, stride);
     }
   }
   return image;

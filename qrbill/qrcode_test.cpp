@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <qrcodegen/qrcodegen.hpp>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,10 @@ QrCode Reference(const std::string& bytes) {
                                 QrCode::Ecc::MEDIUM, 1, 40, -1, false);
 }
 
-// Every version at level M (up to 2331 bytes), with contents that favour
-// different masks: random bytes, one repeated byte, and payload-like text.
+// Every version at level M (up to 2331 bytes), full and partly filled, with
+// contents that favour different masks: random bytes, one repeated byte, and
+// payload-like text. The symbol qrcodegen encodes with mask 0 is re-masked
+// and scored here, so the modules must be those of qrcodegen's own choice.
 TEST(EncodeQR, SameSymbolAsQrcodegenChoosingTheMask) {
   std::mt19937 random(7);
   std::vector<std::string> inputs;
@@ -35,11 +39,23 @@ TEST(EncodeQR, SameSymbolAsQrcodegenChoosingTheMask) {
       inputs.push_back(text.substr(0, length));
     }
   }
+  // The most bytes each version holds, so that every version is met full.
+  constexpr std::array<size_t, 40> kCapacity = {
+      14,   26,   42,   62,   84,   106,  122,  152,  180,  213,  251,  287,  331,  362,
+      412,  450,  504,  560,  624,  666,  711,  779,  857,  911,  997,  1059, 1125, 1190,
+      1264, 1370, 1452, 1538, 1628, 1722, 1809, 1911, 1989, 2099, 2213, 2331};
+  for (const size_t length : kCapacity) {
+    std::string bytes(length, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    inputs.push_back(bytes);
+  }
   inputs.push_back(std::string(2331, 'x'));
   std::vector<int> masks(8);
+  std::set<int> versions;
   for (const std::string& bytes : inputs) {
     SCOPED_TRACE(bytes.size());
     const QrCode want = Reference(bytes);
+    versions.insert(want.getVersion());
     const auto got = encodeQR(bytes);
     ASSERT_TRUE(got.has_value()) << got.error().message;
     ASSERT_EQ(got->Size, want.getSize());
@@ -56,6 +72,7 @@ TEST(EncodeQR, SameSymbolAsQrcodegenChoosingTheMask) {
   for (size_t mask = 0; mask < masks.size(); ++mask) {
     EXPECT_GT(masks[mask], 0) << "no input chose mask " << mask;
   }
+  EXPECT_EQ(versions.size(), 40U) << "some version met by no input";
 }
 
 TEST(EncodeQR, TooLongForAnyVersion) {
