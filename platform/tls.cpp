@@ -30,6 +30,11 @@ Result<void> ConfigureTLS(void* handle) {
   }
   if (const char* dir = NonEmptyEnv("SSL_CERT_DIR")) {
     HB_TRY(Check(curl_easy_setopt(handle, CURLOPT_CAPATH, dir), "SSL_CERT_DIR"));
+  } else {
+    // The bundle alone, which holds every root of the system's folder: libcurl
+    // keeps a bundle it read for the later connections of its multi handle
+    // only when no folder is set, and reads it again for each connection else.
+    HB_TRY(Check(curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr), "the CA folder"));
   }
   return {};
 }
