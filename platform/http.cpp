@@ -799,6 +799,17 @@ std::string WithoutRequest(const Error& error, std::string_view what) {
   return std::string(text);
 }
 
+// Starts the clock of limits at now unless it runs already, and returns when
+// every try must be over: the total bound from that start or the later end,
+// whichever comes first.
+Steady::time_point TriesEnd(HttpLimits& limits, Steady::time_point now) {
+  if (!limits.Started) limits.Started = now;
+  Steady::time_point end = Steady::time_point::max();
+  if (limits.Total.Length > Duration::zero()) end = *limits.Started + limits.Total.Length;
+  if (limits.End) end = std::min(end, *limits.End);
+  return end;
+}
+
 Attempt SendOnce(const HttpRequest& request, const HttpLimits& limits, std::string_view what,
                  HttpResponse& out) {
   auto started = Transfer::Start(request, limits);
@@ -829,12 +840,8 @@ Attempt SendOnce(const HttpRequest& request, const HttpLimits& limits, std::stri
 Result<HttpResponse> SendRetrying(const HttpRequest& request, const RetryPolicy& policy) {
   // Each try is bounded from the first one's start; the request itself, whose
   // body may be large, is not copied.
-  const Steady::time_point start = Steady::now();
   HttpLimits limits = request.Limits;
-  if (!limits.Started) limits.Started = start;
-  Steady::time_point end = Steady::time_point::max();
-  if (limits.Total.Length > Duration::zero()) end = *limits.Started + limits.Total.Length;
-  if (limits.End) end = std::min(end, *limits.End);
+  const Steady::time_point end = TriesEnd(limits, Steady::now());
   const std::string what = fmt::format("{} {}", request.Method, RedactURL(request.URL));
   HttpResponse response;
   HB_TRY(Retry(policy, what, end, [&] { return SendOnce(request, limits, what, response); }));
@@ -889,12 +896,7 @@ struct HttpBatch::State {
   void start(size_t at, Steady::time_point now) {
     Slot& slot = window[at];
     if (!slot.retrying) {
-      HttpLimits& limits = slot.request.Limits;
-      if (!limits.Started) limits.Started = now;
-      Steady::time_point end = Steady::time_point::max();
-      if (limits.Total.Length > Duration::zero()) end = *limits.Started + limits.Total.Length;
-      if (limits.End) end = std::min(end, *limits.End);
-      slot.retrying.emplace(policy, slot.what, end);
+      slot.retrying.emplace(policy, slot.what, TriesEnd(slot.request.Limits, now));
     }
     auto started = Transfer::Start(slot.request);
     if (!started) return finish(at, {.result = std::unexpected(started.error())}, now);
