@@ -1,9 +1,7 @@
 #include "platform/utf8.hpp"
 
+#include <simdjson.h>
 #include <utf8proc.h>
-
-#include <cstdint>
-#include <cstring>
 
 namespace platform {
 
@@ -55,18 +53,8 @@ Rune DecodeRune(std::string_view s) {
 }
 
 bool ValidUTF8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    // Runs of ASCII eight bytes at a time.
-    for (std::uint64_t word = 0; i + sizeof word <= s.size(); i += sizeof word) {
-      std::memcpy(&word, s.data() + i, sizeof word);
-      if ((word & 0x8080808080808080) != 0) break;
-    }
-    if (i == s.size()) break;
-    const size_t n = ValidSequence(s.substr(i));
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
+  // The same rules as ValidSequence, checked 64 bytes at a time.
+  return simdjson::validate_utf8(s.data(), s.size());
 }
 
 std::string ToValidUTF8(std::string_view s) {
