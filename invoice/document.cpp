@@ -410,6 +410,14 @@ class SectionRecord final : public platform::TemplateRecord {
 
 }  // namespace
 
+size_t SectionRoom(std::span<const Issue> issues) {
+  size_t room = 0;
+  for (const Issue& issue : issues) {
+    room += issue.Body.size() + issue.Body.size() / 2 + issue.Title.size() + 256;
+  }
+  return room;
+}
+
 void AppendSection(std::string& out, const Issue& issue, const Labels& labels) {
   Compiled().Section.Render(SectionRecord(issue, labels), out);
 }
@@ -437,15 +445,9 @@ platform::Result<Document> ToDocument(const Report& report, std::vector<std::str
 
 platform::Result<std::string> ToHTML(const Report& report) {
   auto document = HB_TRY(ToDocument(report, {}));
-  // The sections go in place one after the other, into room for about what
-  // they take: growing the buffer would copy it and touch fresh pages each
-  // time, and pages reserved but never written cost nothing.
-  size_t room = document.Head.size() + document.Tail.size();
-  for (const Issue& issue : report.Issues) {
-    room += issue.Body.size() + issue.Body.size() / 2 + issue.Title.size() + 256;
-  }
+  // The sections go in place one after the other.
   std::string html;
-  html.reserve(room);
+  html.reserve(document.Head.size() + SectionRoom(report.Issues) + document.Tail.size());
   html += document.Head;
   for (const Issue& issue : report.Issues) AppendSection(html, issue, report.Labels());
   html += document.Tail;

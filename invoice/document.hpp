@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace invoice {
 // an <article> of whole lines. The sections of a report's issues in their
 // order are the middle of its document.
 void AppendSection(std::string& out, const Issue& issue, const Labels& labels);
+
+// About the room the issues' sections take, so that a buffer they are appended
+// to is not copied as it grows: pages reserved but never written cost nothing.
+size_t SectionRoom(std::span<const Issue> issues);
 
 // An invoice document in pieces, Head + Sections + Tail: the sections of the
 // issues, a run of them each, between what the report renders before and

@@ -55,6 +55,7 @@ platform::Result<Report> Service::collect(qrbill::Party creditor, const qrbill::
       }
       std::string& run = runs.emplace_back();
       workers.Run([&run, &labels, issues = std::move(billable)] {
+        run.reserve(SectionRoom(issues));
         for (const Issue& issue : issues) AppendSection(run, issue, labels);
       });
       return {};

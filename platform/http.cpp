@@ -64,6 +64,19 @@ bool Followed(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The room to make for an answer's body before it arrives, from its
+// Content-Length: within the bound on bodies, and never much on a peer's word.
+size_t ExpectedBody(const HttpHead& head, size_t bound) {
+  const auto length = head.Header("Content-Length");
+  size_t n = 0;
+  if (!length ||
+      std::from_chars(length->data(), length->data() + length->size(), n).ec != std::errc{}) {
+    return 0;
+  }
+  constexpr size_t kMost = 64 << 20;
+  return std::min({n, kMost, bound == 0 ? kMost : bound});
+}
+
 // The scheme the URL starts with, as Go's URL parser reads it; empty without one.
 std::string_view SchemeOf(std::string_view url) {
   const size_t colon = url.find(':');
@@ -715,7 +728,10 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* user) {
         return 0;
       }
     }
-    if (t.status_ >= 200 && !(Followed(t.status_) && location)) t.final_ = true;
+    if (t.status_ >= 200 && !(Followed(t.status_) && location)) {
+      t.final_ = true;
+      if (t.collect_) t.pending_.reserve(ExpectedBody(t.head_, t.limits_.MaxBody));
+    }
   } else if (const size_t colon = line.find(':'); colon != line.npos) {
     t.head_.Headers.emplace_back(TrimSpace(line.substr(0, colon)),
                                  TrimSpace(line.substr(colon + 1)));
@@ -828,7 +844,7 @@ Attempt SendOnce(const HttpRequest& request, const HttpLimits& limits, std::stri
             .retryAfter = RetryAfter(*head),
             .reason = head->StatusLine};
   }
-  auto body = ReadAll(transfer);
+  auto body = ReadAll(transfer, ExpectedBody(*head, limits.MaxBody));
   if (!body) return failed(body.error());
   static_cast<HttpHead&>(out) = std::move(*head);
   out.Body = std::move(*body);
@@ -1029,7 +1045,7 @@ Result<std::optional<HttpResponse>> HttpBatch::Next() {
 Result<HttpResponse> Send(const HttpRequest& request) {
   HttpStream stream = HB_TRY(Open(request));
   HttpResponse response;
-  response.Body = HB_TRY(ReadAll(*stream.Body));
+  response.Body = HB_TRY(ReadAll(*stream.Body, ExpectedBody(stream, request.Limits.MaxBody)));
   static_cast<HttpHead&>(response) = std::move(stream);
   return response;
 }

@@ -8,8 +8,9 @@
 
 namespace platform {
 
-Result<std::string> ReadAll(Reader& reader) {
+Result<std::string> ReadAll(Reader& reader, size_t expected) {
   std::string out;
+  out.reserve(expected);
   std::array<char, 64 * 1024> chunk;
   for (;;) {
     const size_t n = HB_TRY(reader.Read(chunk));

@@ -19,8 +19,8 @@ class Reader {
   virtual Result<size_t> Read(std::span<char> buffer) = 0;
 };
 
-// Reads what is left of the reader.
-Result<std::string> ReadAll(Reader& reader);
+// Reads what is left of the reader, into room for `expected` bytes to begin with.
+Result<std::string> ReadAll(Reader& reader, size_t expected = 0);
 
 // Bytes held in memory, read out in order.
 class StringReader final : public Reader {
