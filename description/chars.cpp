@@ -85,47 +85,48 @@ namespace {
 // Sixteen bytes, compared all at once.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
-// Whether the sixteen bytes at p are all ASCII that a parser reads as
-// written: none with the high bit, no control but tab, line feed and form
-// feed, no DEL.
-bool Printable16(const char* p) {
+// Which of the sixteen bytes at p may keep a parser from reading the text as
+// written: controls but tab, line feed and form feed, DEL, and the lead bytes
+// of the only sequences that can hold a C1 control (0xC2) or a noncharacter
+// (0xEF, 0xF0 to 0xF4). All are -1, the others 0.
+Bytes16 Suspect16(const char* p) {
   Bytes16 v;
   std::memcpy(&v, p, sizeof v);
   const auto control = (v < 0x20) & (v != '\t') & (v != '\n') & (v != '\f');
-  const auto bad = (v >= 0x80) | control | (v == 0x7F);
-  uint64_t halves[2];
-  std::memcpy(halves, &bad, sizeof halves);
-  return (halves[0] | halves[1]) == 0;
+  return Bytes16(control | (v == 0x7F) | (v == 0xC2) | (v == 0xEF) | (v >= 0xF0));
 }
 
-bool Printable32(const char* p) { return Printable16(p) && Printable16(p + 16); }
+bool Suspect(unsigned char c) {
+  const bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\f';
+  return control || c == 0x7F || c == 0xC2 || c == 0xEF || c >= 0xF0;
+}
+
+// Whether the byte at text[i], a suspect one of valid UTF-8, is read as written.
+bool SuspectReadsAsWritten(std::string_view text, size_t i) {
+  if (static_cast<unsigned char>(text[i]) < 0x80) return false;
+  const char32_t cp = platform::DecodeRune(text.substr(i)).value;
+  const bool noncharacter = (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
+  return cp >= 0xA0 && !noncharacter;
+}
 
 }  // namespace
 
 bool readsAsWritten(std::string_view text) {
+  if (!platform::ValidUTF8(text)) return false;
+  // Only lead bytes are suspects, so the blocks need not start at a character.
   size_t i = 0;
-  while (i < text.size()) {
-    if (i + 32 <= text.size() && Printable32(text.data() + i)) {
-      i += 32;
-      continue;
+  for (; i + 16 <= text.size(); i += 16) {
+    const Bytes16 suspects = Suspect16(text.data() + i);
+    uint64_t halves[2];
+    std::memcpy(halves, &suspects, sizeof halves);
+    if ((halves[0] | halves[1]) == 0) continue;
+    for (size_t j = 0; j < 16; ++j) {
+      if (suspects[j] != 0 && !SuspectReadsAsWritten(text, i + j)) return false;
     }
-    if (i + 16 <= text.size() && Printable16(text.data() + i)) {
-      i += 16;
-      continue;
-    }
-    // Character by character until past the sixteen bytes that were not all plain.
-    for (size_t stop = std::min(i + 16, text.size()); i < stop;) {
-      auto c = static_cast<unsigned char>(text[i]);
-      if (c < 0x80) {
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\f') || c == 0x7F) return false;
-        ++i;
-        continue;
-      }
-      const platform::Rune r = platform::DecodeRune(text.substr(i));
-      const char32_t cp = r.value;
-      bool noncharacter = (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
-      if (r.size == 0 || cp < 0xA0 || noncharacter) return false;
-      i += r.size;
+  }
+  for (; i < text.size(); ++i) {
+    if (Suspect(static_cast<unsigned char>(text[i])) && !SuspectReadsAsWritten(text, i)) {
+      return false;
     }
   }
   return true;
