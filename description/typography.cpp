@@ -1,9 +1,14 @@
 #include "description/typography.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "description/chars.hpp"
 #include "platform/ascii.hpp"
+#include "platform/fatal.hpp"
 #include "platform/htmlescape.hpp"
 
 namespace description {
@@ -43,6 +48,23 @@ enum class Class : unsigned char {
   digit,    // may begin a fraction after a boundary
 };
 
+// Bytes that may be other than plain: all below '@' but the blank and the
+// comma, which are plain and common.
+bool MaybeNotPlain(unsigned char c) { return c < 0x40 && c != ' ' && c != ','; }
+
+// Sixteen bytes, compared all at once.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// Whether any of the sixteen bytes at p may be other than plain.
+bool AnyMaybeNotPlain16(const char* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  const auto maybe = (v < 0x40) & (v != ' ') & (v != ',');
+  uint64_t halves[2];
+  std::memcpy(halves, &maybe, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
 // Derived from the escaping itself, so that the pass escapes what it does.
 const std::array<Class, 256> kClasses = [] {
   std::array<Class, 256> table{};
@@ -54,6 +76,11 @@ const std::array<Class, 256> kClasses = [] {
   }
   for (unsigned char c : std::string_view("\"'(.-")) table[c] = Class::start;
   for (unsigned char c = '0'; c <= '9'; ++c) table[c] = Class::digit;
+  for (size_t c = 0; c < table.size(); ++c) {
+    if (table[c] != Class::plain && !MaybeNotPlain(static_cast<unsigned char>(c))) {
+      platform::Abort(fmt::format("typography: byte {:#04x} passes for plain", c));
+    }
+  }
   return table;
 }();
 
@@ -76,6 +103,9 @@ void Typography::append(std::string& out, std::string_view text) {
     plain = p;
   };
   while (p != end) {
+    // Sixteen bytes at once while none of them may need a look.
+    while (end - p >= 16 && !AnyMaybeNotPlain16(p)) p += 16;
+    if (p == end) break;
     const char c = *p;
     switch (kClasses[static_cast<unsigned char>(c)]) {
       case Class::plain:
