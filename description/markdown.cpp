@@ -86,25 +86,29 @@ std::optional<TaskLine> SplitTaskLine(std::string_view line) {
 }  // namespace
 
 std::string markdownCheckboxesToHTML(std::string_view markdown) {
+  constexpr size_t npos = std::string_view::npos;
   std::string out;
   out.reserve(markdown.size() + 64);
-  size_t start = 0;
-  while (true) {
-    size_t end = markdown.find('\n', start);
-    std::string_view line =
-        markdown.substr(start, end == std::string_view::npos ? end : end - start);
+  // Only a line with a "[" can be a task line: the lines between go out in
+  // runs, and each line is looked at once, however many "[" it holds.
+  size_t copied = 0;  // markdown before this is in out
+  for (size_t bracket = markdown.find('['); bracket != npos;) {
+    const size_t newline = markdown.rfind('\n', bracket);
+    const size_t start = newline == npos ? 0 : newline + 1;
+    const size_t end = markdown.find('\n', bracket);
+    const std::string_view line = markdown.substr(start, end == npos ? npos : end - start);
     if (const auto task = SplitTaskLine(line)) {
+      out.append(markdown.substr(copied, start - copied));
       out.append(task->prefix);
       out.append(task->mark == "x" || task->mark == "X" ? kCheckedBox : kUncheckedBox);
       out += ' ';
       out.append(task->content);
-    } else {
-      out.append(line);
+      copied = end == npos ? markdown.size() : end;
     }
-    if (end == std::string_view::npos) break;
-    out += '\n';
-    start = end + 1;
+    if (end == npos) break;
+    bracket = markdown.find('[', end + 1);
   }
+  out.append(markdown.substr(copied));
   return out;
 }
 

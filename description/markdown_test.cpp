@@ -247,6 +247,10 @@ TEST(Checkboxes, KeepsLinesAndOtherText) {
             "a\n- <input type=\"checkbox\" checked disabled> b\n\n"
             "* <input type=\"checkbox\" disabled> c\n");
   EXPECT_EQ(markdownCheckboxesToHTML(""), "");
+  // Lines with a "[" that are no task lines, before, between and after them.
+  EXPECT_EQ(markdownCheckboxesToHTML("[a] [b]\n- [ ] c [d]\nx\n[e]\n- [x] f"),
+            "[a] [b]\n- <input type=\"checkbox\" disabled> c [d]\nx\n[e]\n"
+            "- <input type=\"checkbox\" checked disabled> f");
 }
 
 struct ShiftCase {
