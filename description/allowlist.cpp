@@ -149,10 +149,12 @@ constexpr ElementRule kUnwrapped{Treatment::unwrap, None, {}, Treatment::unwrap}
 // control characters and blanks around it. The URL itself when it has no
 // tabs or line feeds, else a copy in buffer.
 std::string_view CleanURL(std::string_view url, std::string& buffer) {
-  if (url.find_first_of("\t\n\r") != std::string_view::npos) {
+  const auto removed = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
+  // Not find_first_of, which looks each byte up in the set with a call.
+  if (std::ranges::any_of(url, removed)) {
     buffer.clear();
     for (char c : url) {
-      if (c != '\t' && c != '\n' && c != '\r') buffer += c;
+      if (!removed(c)) buffer += c;
     }
     url = buffer;
   }
