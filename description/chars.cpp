@@ -86,9 +86,9 @@ namespace {
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
 // Which of the sixteen bytes at p may keep a parser from reading the text as
-// written: controls but tab, line feed and form feed, DEL, and the lead bytes
-// of the only sequences that can hold a C1 control (0xC2) or a noncharacter
-// (0xEF, 0xF0 to 0xF4). All are -1, the others 0.
+// written, the suspects: controls but tab, line feed and form feed, DEL, and
+// the lead bytes of the only sequences that can be a C1 control (0xC2) or a
+// noncharacter (0xEF, 0xF0 to 0xF4). A suspect's byte is 0xFF, any other 0.
 Bytes16 Suspect16(const char* p) {
   Bytes16 v;
   std::memcpy(&v, p, sizeof v);
@@ -96,6 +96,7 @@ Bytes16 Suspect16(const char* p) {
   return Bytes16(control | (v == 0x7F) | (v == 0xC2) | (v == 0xEF) | (v >= 0xF0));
 }
 
+// The same for one byte.
 bool Suspect(unsigned char c) {
   const bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\f';
   return control || c == 0x7F || c == 0xC2 || c == 0xEF || c >= 0xF0;
