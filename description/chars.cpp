@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "platform/ascii.hpp"
 #include "platform/utf8.hpp"
@@ -82,16 +81,12 @@ size_t characterReference(std::string_view s, std::string& text) {
 
 namespace {
 
-// Sixteen bytes, compared all at once.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
 // Which of the sixteen bytes at p may keep a parser from reading the text as
 // written, the suspects: controls but tab, line feed and form feed, DEL, and
 // the lead bytes of the only sequences that can be a C1 control (0xC2) or a
 // noncharacter (0xEF, 0xF0 to 0xF4). A suspect's byte is 0xFF, any other 0.
 Bytes16 Suspect16(const char* p) {
-  Bytes16 v;
-  std::memcpy(&v, p, sizeof v);
+  const Bytes16 v = load16(p);
   const auto control = (v < 0x20) & (v != '\t') & (v != '\n') & (v != '\f');
   return Bytes16(control | (v == 0x7F) | (v == 0xC2) | (v == 0xEF) | (v >= 0xF0));
 }
@@ -118,9 +113,7 @@ bool readsAsWritten(std::string_view text) {
   size_t i = 0;
   for (; i + 16 <= text.size(); i += 16) {
     const Bytes16 suspects = Suspect16(text.data() + i);
-    uint64_t halves[2];
-    std::memcpy(halves, &suspects, sizeof halves);
-    if ((halves[0] | halves[1]) == 0) continue;
+    if (!any16(suspects)) continue;
     for (size_t j = 0; j < 16; ++j) {
       if (suspects[j] != 0 && !SuspectReadsAsWritten(text, i + j)) return false;
     }

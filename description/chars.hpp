@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,23 @@ size_t characterReference(std::string_view s, std::string& text);
 // NUL, carriage returns, other controls but tab, line feed and form feed, or
 // noncharacters, all of which it replaces.
 bool readsAsWritten(std::string_view text);
+
+// Sixteen bytes, compared all at once: a comparison is 0xFF in each byte
+// where it holds, else 0.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// The sixteen bytes at p.
+inline Bytes16 load16(const char* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Whether any of the sixteen bytes is not 0.
+inline bool any16(Bytes16 v) {
+  uint64_t halves[2];
+  std::memcpy(halves, &v, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
 
 }  // namespace description

@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 
 #include "description/chars.hpp"
 #include "platform/ascii.hpp"
@@ -52,17 +50,10 @@ enum class Class : unsigned char {
 // comma, which are plain and common.
 bool MaybeNotPlain(unsigned char c) { return c < 0x40 && c != ' ' && c != ','; }
 
-// Sixteen bytes, compared all at once.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
 // Whether any of the sixteen bytes at p may be other than plain.
 bool AnyMaybeNotPlain16(const char* p) {
-  Bytes16 v;
-  std::memcpy(&v, p, sizeof v);
-  const auto maybe = (v < 0x40) & (v != ' ') & (v != ',');
-  uint64_t halves[2];
-  std::memcpy(halves, &maybe, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
+  const Bytes16 v = load16(p);
+  return any16(Bytes16((v < 0x40) & (v != ' ') & (v != ',')));
 }
 
 // Derived from the escaping itself, so that the pass escapes what it does.
